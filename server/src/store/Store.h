@@ -1,0 +1,92 @@
+// Storage seam of the content service: the HTTP layer speaks only to this.
+// Every method is thread-safe and blocking; failures come back as values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovalo::server {
+
+enum class StoreStatus {
+  Ok,
+  NotFound,  // the row named by the request does not exist
+  Error,     // I/O or database failure: the caller answers 5xx
+};
+
+template <typename T>
+struct StoreResult {
+  StoreStatus status = StoreStatus::Error;
+  T value{};
+  std::string error;  // set when status is Error
+  explicit operator bool() const { return status == StoreStatus::Ok; }
+};
+
+enum class VoteKind { Good, Bad };
+
+struct ChallengeRow {
+  std::int64_t id = 0;
+  std::string lang;      // "en", "fr", ...
+  int category = 0;      // server category number 0..4
+  int colortemp = 0;
+  std::string title;
+  std::string question;
+  int players = 2;       // smallest roster the challenge needs
+  std::int64_t good = 0;
+  std::int64_t bad = 0;
+};
+
+struct SoftRow {
+  std::string app;
+  std::string version;
+  int platform = 0;
+  bool soft = false;
+};
+
+struct StoreOptions {
+  // Soft wording for an app version that has no Soft_manager row yet.
+  bool softWhenUnknown = true;
+  // Seed the built-in content when a new database is created.
+  bool seed = true;
+  // Folder of seed files (content/); empty means the built-in default.
+  std::string seedDir;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // JSON array text of {"id","colortemp","title","question"} objects for one
+  // language and category, players <= maxPlayers, in id order; "[]" if none.
+  virtual StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) = 0;
+
+  // Whether app/version/platform uses the soft wording.
+  virtual StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) = 0;
+
+  // Adds one vote; returns only once it is durably committed. NotFound for an unknown id.
+  virtual StoreResult<bool> Vote(std::int64_t id, VoteKind kind) = 0;
+
+  // Operator side.
+  // Inserts or updates by (lang, category, title, question); returns rows added.
+  virtual StoreResult<int> Import(const std::vector<ChallengeRow>& rows) = 0;
+  virtual StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
+                                                        std::optional<int> category) = 0;
+  virtual StoreResult<std::vector<SoftRow>> ListSoft() = 0;
+  virtual StoreResult<bool> SetSoft(const SoftRow& row) = 0;
+  // Least liked first.
+  virtual StoreResult<std::vector<ChallengeRow>> Stats() = 0;
+  // Integrity check of the underlying database ("ok" on success).
+  virtual StoreResult<std::string> IntegrityCheck() = 0;
+  // Current schema version after migrations.
+  virtual StoreResult<int> SchemaVersion() = 0;
+};
+
+// Opens "postgresql://..." / "postgres://..." with PostgreSQL, anything else as a
+// SQLite file path (created, migrated and seeded when new). nullptr and *error on failure.
+std::unique_ptr<Store> OpenStore(const std::string& pathOrUrl, const StoreOptions& options,
+                                 std::string* error);
+
+}  // namespace tovalo::server

@@ -1,0 +1,35 @@
+#include "Services.h"
+
+namespace tovalo {
+
+namespace {
+void AppendEncoded(std::string& out, const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : text) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_' || c == '.' || c == '*';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+}
+}  // namespace
+
+std::string EncodeForm(const Form& form) {
+  std::string out;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (i) out += '&';
+    AppendEncoded(out, form[i].name);
+    out += '=';
+    AppendEncoded(out, form[i].value);
+  }
+  return out;
+}
+
+}  // namespace tovalo

@@ -1,0 +1,196 @@
+// What the game asks of its platform. The browser build, the native test
+// platform and anything else implement these; game code sees only this file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tovalo {
+
+// Persistent key-value store of 32-bit integers and texts.
+class PreferenceStore {
+ public:
+  virtual ~PreferenceStore() = default;
+  virtual bool HasKey(std::string_view key) const = 0;
+  virtual std::int32_t GetInt(std::string_view key) const = 0;      // 0 when absent
+  virtual void SetInt(std::string_view key, std::int32_t value) = 0;
+  virtual std::string GetString(std::string_view key) const = 0;    // "" when absent
+  virtual void SetString(std::string_view key, std::string_view value) = 0;
+  virtual void DeleteKey(std::string_view key) = 0;
+  // Same as SetString(key, GetString(key) + suffix); stores may do it without
+  // copying the old text.
+  virtual void AppendString(std::string_view key, std::string_view suffix) {
+    SetString(key, GetString(key) + std::string(suffix));
+  }
+};
+
+// ---- Web requests -----------------------------------------------------------
+
+struct FormField {
+  std::string name;
+  std::string value;
+};
+using Form = std::vector<FormField>;
+
+// application/x-www-form-urlencoded body, fields in the given order.
+std::string EncodeForm(const Form& form);
+
+struct WebOutcome {
+  bool succeeded = false;  // false on a network error or an HTTP status of 400 or above
+  int status = 0;          // 0 when no answer came
+  std::string body;        // UTF-8 text of the answer
+  std::string error;       // the platform's error text when not succeeded
+};
+
+// One transfer. The platform fills it in; a routine waiting on it resumes at
+// the next frame after it is done.
+class WebRequest {
+ public:
+  bool done() const { return done_; }
+  const WebOutcome& outcome() const { return outcome_; }
+  const std::string& url() const { return url_; }
+  void Complete(WebOutcome outcome) {
+    outcome_ = std::move(outcome);
+    done_ = true;
+  }
+  explicit WebRequest(std::string url) : url_(std::move(url)) {}
+
+ private:
+  std::string url_;
+  bool done_ = false;
+  WebOutcome outcome_;
+};
+
+class WebClient {
+ public:
+  virtual ~WebClient() = default;
+  // Posts the form, URL-encoded, to url. No time limit, no retry.
+  virtual std::shared_ptr<WebRequest> PostForm(const std::string& url, const Form& form) = 0;
+};
+
+// ---- Localization -------------------------------------------------------------
+
+class Localization {
+ public:
+  virtual ~Localization() = default;
+  virtual bool HasTerm(std::string_view term) const = 0;
+  // The term's text in the current language; "" when the term is missing.
+  virtual std::string Term(std::string_view term) const = 0;
+  virtual std::string CurrentLanguage() const = 0;
+  // False when no such language is set up.
+  virtual bool SetCurrentLanguage(std::string_view name) = 0;
+};
+
+// ---- Time, randomness, input ----------------------------------------------------
+
+struct LocalDateTime {
+  int year = 2000, month = 1, day = 1;  // month 1..12
+  int hour = 0, minute = 0, second = 0;
+  int weekday = 6;                      // 0 Sunday .. 6 Saturday
+};
+
+class LocalClock {
+ public:
+  virtual ~LocalClock() = default;
+  virtual LocalDateTime Now() const = 0;
+};
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  // Uniform in [lo, hi); lo when hi <= lo.
+  virtual int Range(int lo, int hi) = 0;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Whether the key went down during the current frame.
+  virtual bool GetKeyDown(char key) const = 0;
+};
+
+// ---- Operating-system services ------------------------------------------------
+
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  virtual void OpenURL(const std::string& url) = 0;
+};
+
+class Notifications {
+ public:
+  virtual ~Notifications() = default;
+  // The answer comes on the main thread, possibly later.
+  virtual void RequestPermission(std::function<void(bool granted)> answer) = 0;
+  virtual void Schedule(int id, const std::string& title, const std::string& body,
+                        std::int64_t delaySeconds) = 0;
+  virtual void RemoveDelivered(int id) = 0;
+  virtual void RemovePending(int id) = 0;
+};
+
+class Analytics {
+ public:
+  virtual ~Analytics() = default;
+  virtual void CustomEvent(const std::string& name,
+                           const std::map<std::string, std::string>& values) = 0;
+};
+
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
+};
+
+class ScreenCapture {
+ public:
+  virtual ~ScreenCapture() = default;
+  virtual RgbImage CaptureRGB24() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::string DataFolder() const = 0;
+  // False when the file could not be written.
+  virtual bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) = 0;
+};
+
+class DebugLog {
+ public:
+  virtual ~DebugLog() = default;
+  virtual void Log(std::string_view line) = 0;
+};
+
+enum class Orientation { Portrait, LandscapeLeft };
+
+// Screen-wide settings the platform shows: orientation and global volume.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void SetOrientation(Orientation orientation) = 0;
+  virtual void SetGlobalVolume(float volume) = 0;  // 0 silent .. 1 full
+};
+
+// Every service, owned elsewhere; the engine hands these to components.
+struct Services {
+  PreferenceStore* prefs = nullptr;
+  WebClient* web = nullptr;
+  Localization* localization = nullptr;
+  LocalClock* clock = nullptr;
+  Random* random = nullptr;
+  Keyboard* keyboard = nullptr;
+  Browser* browser = nullptr;
+  Notifications* notifications = nullptr;
+  Analytics* analytics = nullptr;
+  ScreenCapture* capture = nullptr;
+  FileSystem* files = nullptr;
+  DebugLog* log = nullptr;
+  Display* display = nullptr;
+};
+
+}  // namespace tovalo

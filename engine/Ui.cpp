@@ -1,0 +1,91 @@
+#include "Ui.h"
+
+#include <charconv>
+
+#include "Engine.h"
+#include "Scene.h"
+
+namespace tovalo {
+
+void UiPart::Changed(ViewChange change) const { owner_->engine().NotifyView(*owner_, change); }
+
+void Label::SetText(std::string_view text) {
+  text_ = text;
+  Changed(ViewChange::Text);
+}
+
+void InputField::SetText(std::string_view text) {
+  text_ = text;
+  Changed(ViewChange::Text);
+}
+
+void InputField::Select() { gameObject().engine().SetFocus(&gameObject()); }
+
+bool InputField::focused() const { return gameObject().engine().focused() == &gameObject(); }
+
+int HandlerArgs::Int(std::size_t i, int fallback) const {
+  if (i >= values.size()) return fallback;
+  const std::string& v = values[i];
+  int out = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  return (ec == std::errc() && end == v.data() + v.size()) ? out : fallback;
+}
+
+bool HandlerArgs::Bool(std::size_t i, bool fallback) const {
+  if (i >= values.size()) return fallback;
+  if (values[i] == "true") return true;
+  if (values[i] == "false") return false;
+  return fallback;
+}
+
+void Button::SetInteractable(bool on) {
+  interactable_ = on;
+  Changed(ViewChange::Interactable);
+}
+
+bool Button::Click() {
+  if (!interactable_ || !handler_ || !gameObject().activeInHierarchy()) return false;
+  // The handler may change the button; keep our own copy for the call.
+  auto handler = handler_;
+  handler();
+  return true;
+}
+
+void Image::SetColor(const Color& c) {
+  color_ = c;
+  Changed(ViewChange::Color);
+}
+
+void Image::SetPicture(std::string_view picture) {
+  picture_ = picture;
+  Changed(ViewChange::Picture);
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  auto it = bools_.find(name);
+  return it != bools_.end() && it->second;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+  bools_[std::string(name)] = value;
+  history_.push_back(std::string(name) + (value ? "=true" : "=false"));
+  Changed(ViewChange::Animator);
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  history_.push_back("trigger:" + std::string(name));
+  Changed(ViewChange::Animator);
+}
+
+void Animator::Play(std::string_view state) {
+  state_ = state;
+  history_.push_back("play:" + std::string(state));
+  Changed(ViewChange::Animator);
+}
+
+void AudioSource::Play() {
+  ++playCount_;
+  Changed(ViewChange::Audio);
+}
+
+}  // namespace tovalo

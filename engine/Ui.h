@@ -1,0 +1,133 @@
+// The user-interface handles a screen object may carry. They hold the state the
+// game sets; a platform view (the browser's DOM) mirrors it through ViewSink.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Color.h"
+
+namespace tovalo {
+
+class GameObject;
+
+enum class ViewChange { Active, Text, Interactable, Focus, Color, Picture, Animator, Audio, Children };
+
+// Told of every visible change; the native tests need none.
+class ViewSink {
+ public:
+  virtual ~ViewSink() = default;
+  virtual void OnViewChange(GameObject& object, ViewChange change) = 0;
+};
+
+class UiPart {
+ public:
+  explicit UiPart(GameObject& owner) : owner_(&owner) {}
+  GameObject& gameObject() const { return *owner_; }
+
+ protected:
+  void Changed(ViewChange change) const;
+
+ private:
+  GameObject* owner_;
+};
+
+// Text with the rich-text subset <color=#RRGGBB>, </color>, <b>, </b>.
+class Label : public UiPart {
+ public:
+  using UiPart::UiPart;
+  const std::string& text() const { return text_; }
+  void SetText(std::string_view text);
+
+ private:
+  std::string text_;
+};
+
+class InputField : public UiPart {
+ public:
+  using UiPart::UiPart;
+  const std::string& text() const { return text_; }
+  void SetText(std::string_view text);
+  void Select();  // gives the input focus
+  bool focused() const;
+
+ private:
+  std::string text_;
+};
+
+// Arguments of a handler bound in a layout, as written there:
+// data-click="StartGameWhilePlaying(3)" gives one argument "3".
+struct HandlerArgs {
+  std::vector<std::string> values;
+  int Int(std::size_t i, int fallback = 0) const;
+  bool Bool(std::size_t i, bool fallback = false) const;
+  std::string Text(std::size_t i) const { return i < values.size() ? values[i] : std::string(); }
+};
+
+class Button : public UiPart {
+ public:
+  using UiPart::UiPart;
+  bool interactable() const { return interactable_; }
+  void SetInteractable(bool on);
+  // A tap: runs the bound handler when the button is interactable and shown.
+  // Returns whether the handler ran.
+  bool Click();
+  void Bind(std::function<void()> handler) { handler_ = std::move(handler); }
+  bool bound() const { return static_cast<bool>(handler_); }
+
+ private:
+  bool interactable_ = true;
+  std::function<void()> handler_;
+};
+
+class Image : public UiPart {
+ public:
+  using UiPart::UiPart;
+  const Color& color() const { return color_; }
+  void SetColor(const Color& c);
+  const std::string& picture() const { return picture_; }
+  void SetPicture(std::string_view picture);
+
+ private:
+  Color color_;
+  std::string picture_;
+};
+
+// Boolean parameters, triggers and states played by name. Every call is also
+// kept in history(), in order, for whoever needs to know what was played.
+class Animator : public UiPart {
+ public:
+  using UiPart::UiPart;
+  bool GetBool(std::string_view name) const;
+  void SetBool(std::string_view name, bool value);
+  void SetTrigger(std::string_view name);
+  void Play(std::string_view state);
+  const std::string& state() const { return state_; }
+  const std::vector<std::string>& history() const { return history_; }
+
+ private:
+  std::map<std::string, bool, std::less<>> bools_;
+  std::string state_;
+  std::vector<std::string> history_;
+};
+
+class AudioSource : public UiPart {
+ public:
+  using UiPart::UiPart;
+  const std::string& clip() const { return clip_; }
+  void SetClip(std::string_view clip) { clip_ = clip; }
+  double length() const { return length_; }  // seconds, from the layout
+  void SetLength(double seconds) { length_ = seconds; }
+  void Play();
+  int playCount() const { return playCount_; }
+
+ private:
+  std::string clip_;
+  double length_ = 0;
+  int playCount_ = 0;
+};
+
+}  // namespace tovalo

@@ -1,0 +1,16 @@
+#include "GameData.h"
+
+int GameData::category = 0;
+RosterRef GameData::playerList;
+bool GameData::_soft = false;
+
+RosterRef GameData::PlayerList() {
+  if (!playerList) playerList = std::make_shared<Roster>();
+  return playerList;
+}
+
+void GameData::Reset() {
+  category = 0;
+  playerList.reset();
+  _soft = false;
+}

@@ -1,0 +1,36 @@
+// Session state handed from one screen to the next. Lives for the run of the
+// app and is never stored.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Roster = std::vector<std::string>;
+using RosterRef = std::shared_ptr<Roster>;
+
+class GameData {
+ public:
+  GameData() = delete;
+
+  static int Category() { return category; }
+  static void Category(int value) { category = value; }
+
+  // The list object itself: a reader sees later additions to it.
+  static RosterRef PlayerList();
+  static void PlayerList(RosterRef list) { playerList = std::move(list); }
+
+  static bool Soft() { return _soft; }
+  static void Soft(bool value) { _soft = value; }
+
+  static constexpr const char* AppName = "Tovalo";
+  static constexpr const char* AppVersion = "2.1.7";
+
+  // Back to the state of a fresh start of the app.
+  static void Reset();
+
+ private:
+  static int category;
+  static RosterRef playerList;
+  static bool _soft;
+};

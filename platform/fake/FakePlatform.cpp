@@ -1,0 +1,119 @@
+#include "FakePlatform.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tovalo::fake {
+
+std::shared_ptr<WebRequest> Web::PostForm(const std::string& url, const Form& form) {
+  auto request = std::make_shared<WebRequest>(url);
+  posts_.push_back({url, form, EncodeForm(form), request});
+  if (responder_) {
+    if (auto outcome = responder_(posts_.back())) request->Complete(std::move(*outcome));
+  }
+  return request;
+}
+
+std::optional<std::string> Web::Field(const Post& post, std::string_view name) {
+  for (const auto& f : post.form)
+    if (f.name == name) return f.value;
+  return std::nullopt;
+}
+
+void Web::Succeed(std::size_t i, std::string body, int status) {
+  posts_.at(i).request->Complete({true, status, std::move(body), ""});
+}
+
+void Web::FailNetwork(std::size_t i, std::string error) {
+  posts_.at(i).request->Complete({false, 0, "", std::move(error)});
+}
+
+void Web::FailStatus(std::size_t i, int status, std::string body) {
+  posts_.at(i).request->Complete({false, status, std::move(body), "HTTP/1.1 " + std::to_string(status) + " Error"});
+}
+
+std::size_t Web::pendingCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(posts_.begin(), posts_.end(), [](const Post& p) { return !p.request->done(); }));
+}
+
+bool RecordedLog::Contains(std::string_view line) const { return Count(line) > 0; }
+
+std::size_t RecordedLog::Count(std::string_view line) const {
+  return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+bool RecordedLog::AnyStartsWith(std::string_view prefix) const {
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; });
+}
+
+int ScriptedRandom::Range(int lo, int hi) {
+  int value;
+  if (!script_.empty()) {
+    value = script_.front();
+    script_.pop_front();
+    if (hi > lo && (value < lo || value >= hi)) {
+      errors_.push_back("scripted " + std::to_string(value) + " outside [" + std::to_string(lo) + ", " +
+                        std::to_string(hi) + ")");
+      value = lo;
+    }
+  } else {
+    value = seeded_.Range(lo, hi);
+  }
+  calls_.push_back({lo, hi, value});
+  return value;
+}
+
+bool Files::WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  if (failWrites) return false;
+  written[path] = bytes;
+  return true;
+}
+
+Services Platform::services() {
+  Services s;
+  s.prefs = &prefs;
+  s.web = &web;
+  s.localization = &localization;
+  s.clock = &clock;
+  s.random = &random;
+  s.keyboard = &keyboard;
+  s.browser = &browser;
+  s.notifications = &notifications;
+  s.analytics = &analytics;
+  s.capture = &capture;
+  s.files = &files;
+  s.log = &log;
+  s.display = &display;
+  return s;
+}
+
+bool Platform::LoadLanguages(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  if (ec) {
+    if (error) *error = "cannot list " + folder;
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  // English first: it is the language a new install starts in.
+  std::stable_partition(files.begin(), files.end(), [](const auto& p) { return p.stem() == "English"; });
+  for (const auto& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    if (!localization.AddLanguage(path.stem().string(), text.str(), &why) || !why.empty()) {
+      if (error) *error = why;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tovalo::fake

@@ -1,0 +1,420 @@
+#include "http/Server.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace tovalo::server::http {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// One line per request: time, peer, method, target, status, body bytes,
+// microseconds from the complete request to the written answer. Never the body.
+class AccessLog {
+ public:
+  explicit AccessLog(bool enabled) : enabled_(enabled) {}
+
+  void Write(const std::string& peer, std::string_view method, std::string_view target, unsigned status,
+             std::size_t bytes, long long micros) {
+    if (!enabled_) return;
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::string line;
+    line.reserve(128);
+    line += stamp;
+    line += ' ';
+    line += peer;
+    line += ' ';
+    Clean(method.empty() ? std::string_view("-") : method, &line);
+    line += ' ';
+    Clean(target.empty() ? std::string_view("-") : target, &line);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " %u %zu %lld\n", status, bytes, micros);
+    line += tail;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+
+ private:
+  // A target is the client's text: control characters and spaces would let
+  // it forge log lines or columns.
+  static void Clean(std::string_view s, std::string* out) {
+    if (s.size() > 256) s = s.substr(0, 256);
+    for (char c : s) out->push_back((static_cast<unsigned char>(c) <= ' ' || c == 0x7f) ? '?' : c);
+  }
+
+  bool enabled_;
+  std::mutex mutex_;
+};
+
+struct Shared {
+  const ServerOptions& options;
+  const ServiceContext& ctx;
+  net::thread_pool* handlerPool;  // nullptr: handle on the I/O thread
+  AccessLog log;
+};
+
+bool IsFramingError(const beast::error_code& ec) {
+  return &ec.category() == &bhttp::make_error_code(bhttp::error::bad_target).category() &&
+         ec != bhttp::error::partial_message && ec != bhttp::error::end_of_stream;
+}
+
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+ public:
+  template <class... Args>
+  explicit Session(Shared& shared, Args&&... args) : shared_(shared), stream_(std::forward<Args>(args)...) {
+    beast::error_code ec;
+    auto ep = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
+    peer_ = ec ? "-" : ep.address().to_string();
+  }
+
+  void Start() {
+    auto self = this->shared_from_this();
+    net::dispatch(stream_.get_executor(), [self] {
+      if constexpr (kTls) {
+        beast::get_lowest_layer(self->stream_).expires_after(self->shared_.options.headerDeadline);
+        self->stream_.async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
+          if (!ec) self->ReadHeader();
+        });
+      } else {
+        self->ReadHeader();
+      }
+    });
+  }
+
+ private:
+  const ServerOptions& Opt() const { return shared_.options; }
+
+  void ReadHeader() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(Opt().headerLimit));
+    parser_->body_limit(Opt().bodyLimit);
+    // One deadline for the whole header, idle time before it included.
+    beast::get_lowest_layer(stream_).expires_after(Opt().headerDeadline);
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             beast::bind_front_handler(&Session::OnHeader, this->shared_from_this()));
+  }
+
+  void OnHeader(beast::error_code ec, std::size_t) {
+    if (ec) return OnReadError(ec);
+    start_ = std::chrono::steady_clock::now();
+    const auto& h = parser_->get();
+    // Refused on the announced length alone: the body is never read.
+    if (auto len = parser_->content_length(); len && *len > Opt().bodyLimit) {
+      return WriteError(bhttp::status::payload_too_large, "body over 16 KiB");
+    }
+    if (parser_->is_done()) return Dispatch();
+    auto expect = h.find(bhttp::field::expect);
+    if (expect != h.end() && beast::iequals(expect->value(), "100-continue")) {
+      continue_.emplace(bhttp::status::continue_, h.version());
+      beast::get_lowest_layer(stream_).expires_after(Opt().writeDeadline);
+      bhttp::async_write(stream_, *continue_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) return;
+        self->ReadBody();
+      });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    // Idle limit: each read of the body gets its own deadline.
+    beast::get_lowest_layer(stream_).expires_after(Opt().bodyIdle);
+    bhttp::async_read_some(stream_, buffer_, *parser_,
+                           beast::bind_front_handler(&Session::OnBody, this->shared_from_this()));
+  }
+
+  void OnBody(beast::error_code ec, std::size_t) {
+    if (ec) return OnReadError(ec);
+    if (parser_->is_done()) return Dispatch();
+    ReadBody();
+  }
+
+  void OnReadError(beast::error_code ec) {
+    if (ec == bhttp::error::header_limit) return WriteError(bhttp::status::request_header_fields_too_large, "header over 8 KiB");
+    if (ec == bhttp::error::body_limit) return WriteError(bhttp::status::payload_too_large, "body over 16 KiB");
+    if (IsFramingError(ec)) return WriteError(bhttp::status::bad_request, "malformed request: " + ec.message());
+    // End of stream, timeout (the socket is already closed), reset: nothing to answer.
+    if (ec != beast::error::timeout) Close();
+  }
+
+  void Dispatch() {
+    req_ = parser_->release();
+    if (shared_.handlerPool == nullptr) {
+      Handle();
+      return Write();
+    }
+    auto self = this->shared_from_this();
+    net::post(*shared_.handlerPool, [self] {
+      self->Handle();
+      net::post(self->stream_.get_executor(), [self] { self->Write(); });
+    });
+  }
+
+  // The one boundary where a fault of the handler becomes an answer.
+  void Handle() {
+    try {
+      res_ = HandleRequest(req_, shared_.ctx, peer_);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tovalo-server: request failed: %s\n", e.what());
+      res_ = TextResponse(bhttp::status::internal_server_error, "internal error", req_.version(), false);
+    } catch (...) {
+      res_ = TextResponse(bhttp::status::internal_server_error, "internal error", req_.version(), false);
+    }
+    closeAfter_ = res_.need_eof();
+  }
+
+  void WriteError(bhttp::status status, std::string reason) {
+    if (!start_) start_ = std::chrono::steady_clock::now();
+    if (parser_) {
+      // Whatever of the request line was parsed, for the log line.
+      req_.method_string(parser_->get().method_string());
+      req_.target(parser_->get().target());
+    }
+    res_ = TextResponse(status, std::move(reason), 11, false);
+    res_.set(bhttp::field::server, "tovalo-server");
+    closeAfter_ = true;
+    drain_ = true;
+    Write();
+  }
+
+  void Write() {
+    beast::get_lowest_layer(stream_).expires_after(Opt().writeDeadline);
+    bhttp::async_write(stream_, res_, beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
+  }
+
+  void OnWrite(beast::error_code ec, std::size_t) {
+    auto micros = start_ ? std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *start_).count() : 0;
+    shared_.log.Write(peer_, Sv(req_.method_string()), Sv(req_.target()), res_.result_int(), res_.body().size(), micros);
+    start_.reset();
+    if (ec) return;
+    if (closeAfter_) return Close();
+    req_ = {};
+    res_ = {};
+    ReadHeader();
+  }
+
+  void Close() {
+    auto self = this->shared_from_this();
+    auto& lowest = beast::get_lowest_layer(stream_);
+    if constexpr (kTls) {
+      lowest.expires_after(std::chrono::seconds(2));
+      stream_.async_shutdown([self](beast::error_code) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(self->stream_).socket().close(ignored);
+      });
+    } else {
+      beast::error_code ignored;
+      lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      if (drain_) Drain();
+    }
+  }
+
+  // After an early answer the client may still be sending; closing with
+  // unread data would reset the connection and could destroy the answer.
+  // Read and drop a bounded amount for a short while first.
+  void Drain() {
+    if (drained_ > 256 * 1024) return;
+    auto& lowest = beast::get_lowest_layer(stream_);
+    lowest.expires_after(std::chrono::seconds(2));
+    lowest.async_read_some(net::buffer(scratch_), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) return;
+      self->drained_ += n;
+      self->Drain();
+    });
+  }
+
+  Shared& shared_;
+  Stream stream_;
+  std::string peer_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::optional<bhttp::response<bhttp::empty_body>> continue_;
+  Request req_;
+  Response res_;
+  std::optional<std::chrono::steady_clock::time_point> start_;
+  bool closeAfter_ = false;
+  bool drain_ = false;
+  std::size_t drained_ = 0;
+  char scratch_[4096];
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(net::io_context& ioc, Shared& shared, ssl::context* tls) : ioc_(ioc), acceptor_(ioc), shared_(shared), tls_(tls) {}
+
+  bool Bind(const tcp::endpoint& ep, std::string* error) {
+    beast::error_code ec;
+    acceptor_.open(ep.protocol(), ec);
+    if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(ep, ec);
+    if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+      *error = ec.message();
+      return false;
+    }
+    return true;
+  }
+
+  tcp::endpoint Local() const { return acceptor_.local_endpoint(); }
+
+  void Accept() {
+    acceptor_.async_accept(net::make_strand(ioc_), beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
+  }
+
+ private:
+  void OnAccept(beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted) return;
+    if (!ec) {
+      socket.set_option(tcp::no_delay(true), ec);
+      if (tls_ != nullptr) {
+        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, std::move(socket), *tls_)->Start();
+      } else {
+        std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(socket))->Start();
+      }
+    }
+    Accept();
+  }
+
+  net::io_context& ioc_;
+  tcp::acceptor acceptor_;
+  Shared& shared_;
+  ssl::context* tls_;
+};
+
+bool ParseEndpoint(const std::string& text, tcp::endpoint* ep, std::string* error) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    *error = "expected ADDRESS:PORT, got '" + text + "'";
+    return false;
+  }
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  std::string portText = text.substr(colon + 1);
+  unsigned long port = 0;
+  for (char c : portText) {
+    if (c < '0' || c > '9' || port > 65535) {
+      *error = "bad port in '" + text + "'";
+      return false;
+    }
+    port = port * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (port > 65535) {
+    *error = "bad port in '" + text + "'";
+    return false;
+  }
+  beast::error_code ec;
+  auto addr = net::ip::make_address(host, ec);
+  if (ec) {
+    *error = "bad address '" + host + "' (a numeric IPv4 or IPv6 address is expected)";
+    return false;
+  }
+  *ep = tcp::endpoint(addr, static_cast<unsigned short>(port));
+  return true;
+}
+
+std::string Show(const tcp::endpoint& ep) {
+  std::string a = ep.address().to_string();
+  if (ep.address().is_v6()) a = "[" + a + "]";
+  return a + ":" + std::to_string(ep.port());
+}
+
+}  // namespace
+
+int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
+  int ioThreads = options.ioThreads > 0 ? options.ioThreads : 1;
+  net::io_context ioc{ioThreads};
+  std::optional<net::thread_pool> pool;
+  if (options.handlerThreads > 0) pool.emplace(static_cast<std::size_t>(options.handlerThreads));
+  Shared shared{options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog)};
+
+  std::string error;
+  tcp::endpoint ep;
+  if (!ParseEndpoint(options.listen, &ep, &error)) {
+    std::fprintf(stderr, "tovalo-server serve: --listen: %s\n", error.c_str());
+    return 1;
+  }
+  auto plain = std::make_shared<Listener>(ioc, shared, nullptr);
+  if (!plain->Bind(ep, &error)) {
+    std::fprintf(stderr, "tovalo-server serve: cannot listen on %s: %s\n", options.listen.c_str(), error.c_str());
+    return 1;
+  }
+
+  std::optional<ssl::context> tlsContext;
+  std::shared_ptr<Listener> secure;
+  if (!options.tlsListen.empty()) {
+    tcp::endpoint tep;
+    if (!ParseEndpoint(options.tlsListen, &tep, &error)) {
+      std::fprintf(stderr, "tovalo-server serve: --tls-listen: %s\n", error.c_str());
+      return 1;
+    }
+    tlsContext.emplace(ssl::context::tls_server);
+    beast::error_code ec;
+    tlsContext->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                                ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1,
+                            ec);
+    if (!ec) tlsContext->use_certificate_chain_file(options.tlsCert, ec);
+    if (ec) {
+      std::fprintf(stderr, "tovalo-server serve: cannot load --tls-cert %s: %s\n", options.tlsCert.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
+    tlsContext->use_private_key_file(options.tlsKey, ssl::context::pem, ec);
+    if (ec) {
+      std::fprintf(stderr, "tovalo-server serve: cannot load --tls-key %s: %s\n", options.tlsKey.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
+    secure = std::make_shared<Listener>(ioc, shared, &*tlsContext);
+    if (!secure->Bind(tep, &error)) {
+      std::fprintf(stderr, "tovalo-server serve: cannot listen on %s: %s\n", options.tlsListen.c_str(), error.c_str());
+      return 1;
+    }
+  }
+
+  std::printf("listening on %s\n", Show(plain->Local()).c_str());
+  if (secure) std::printf("listening (tls) on %s\n", Show(secure->Local()).c_str());
+  std::fflush(stdout);
+
+  plain->Accept();
+  if (secure) secure->Accept();
+
+  net::signal_set signals(ioc, SIGINT, SIGTERM);
+  signals.async_wait([&ioc](beast::error_code, int) { ioc.stop(); });
+
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(ioThreads - 1));
+  for (int i = 1; i < ioThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
+  ioc.run();
+  for (auto& t : threads) t.join();
+  if (pool) pool->join();
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace tovalo::server::http

@@ -1,0 +1,514 @@
+// PostgreSQL storage: a pool of connections with prepared statements. Every
+// call runs in autocommit except imports and migrations; with
+// synchronous_commit on, an UPDATE that returned has been flushed.
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "store/Backends.h"
+#include "store/Content.h"
+#include "store/FeedCache.h"
+#include "store/Schema.h"
+
+namespace tovalo::server {
+
+namespace {
+
+constexpr size_t kMaxConnections = 16;
+
+struct Prepared {
+  const char* name;
+  const char* sql;
+};
+
+constexpr Prepared kFeed{"feed",
+                         "SELECT id, colortemp, title, question FROM Corvane"
+                         " WHERE lang = $1 AND category = $2::int AND players <= $3::int ORDER BY id"};
+constexpr Prepared kSoft{"soft",
+                         "SELECT soft FROM Soft_manager WHERE app = $1 AND version = $2 AND platform = $3::int"};
+constexpr Prepared kVoteGood{"vote_good", "UPDATE Corvane SET good = good + 1 WHERE id = $1::bigint RETURNING id"};
+constexpr Prepared kVoteBad{"vote_bad", "UPDATE Corvane SET bad = bad + 1 WHERE id = $1::bigint RETURNING id"};
+constexpr Prepared kVersion{"content_version", "SELECT version FROM content_version WHERE id = 1"};
+constexpr Prepared kAll[] = {kFeed, kSoft, kVoteGood, kVoteBad};
+
+const char* const kUpdateRowSql =
+    "UPDATE Corvane SET colortemp = $1::int, players = $2::int"
+    " WHERE lang = $3 AND category = $4::int AND title = $5 AND question = $6"
+    " AND (colortemp <> $1::int OR players <> $2::int)";
+const char* const kInsertRowSql =
+    "INSERT INTO Corvane (lang, category, colortemp, title, question, players)"
+    " VALUES ($3, $4::int, $1::int, $5, $6, $2::int) ON CONFLICT (lang, category, title, question) DO NOTHING";
+const char* const kExportSql =
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    " WHERE ($1::text IS NULL OR lang = $1) AND ($2::int IS NULL OR category = $2::int)"
+    " ORDER BY lang, category, id";
+const char* const kStatsSql =
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    " ORDER BY good - bad, bad DESC, id";
+const char* const kSetSoftSql =
+    "INSERT INTO Soft_manager (app, version, platform, soft) VALUES ($1, $2, $3::int, $4::int)"
+    " ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft";
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+template <typename T>
+StoreResult<T> Fail(std::string error) {
+  StoreResult<T> r;
+  r.status = StoreStatus::Error;
+  r.error = std::move(error);
+  return r;
+}
+
+template <typename T>
+StoreResult<T> Okay(T value) {
+  StoreResult<T> r;
+  r.status = StoreStatus::Ok;
+  r.value = std::move(value);
+  return r;
+}
+
+// Text that PostgreSQL can hold: no NUL, valid UTF-8. Anything else cannot match a row.
+bool Storable(std::string_view s) {
+  return s.find('\0') == std::string_view::npos && content::IsValidUtf8(s);
+}
+
+class PgConn {
+ public:
+  ~PgConn() {
+    if (c_) PQfinish(c_);
+  }
+
+  bool Open(const std::string& url, std::string* error) {
+    c_ = PQconnectdb(url.c_str());
+    if (!c_ || PQstatus(c_) != CONNECTION_OK) {
+      *error = std::string("cannot connect to PostgreSQL: ") + (c_ ? PQerrorMessage(c_) : "out of memory");
+      Trim(error);
+      return false;
+    }
+    if (PQsetClientEncoding(c_, "UTF8") != 0) {
+      *error = "cannot set the client encoding to UTF8";
+      return false;
+    }
+    // Durability and text handling are configuration: refuse to run without them.
+    std::string v;
+    if (!Show("synchronous_commit", &v, error)) return false;
+    if (v == "off") {
+      *error = "PostgreSQL synchronous_commit is off: acknowledged votes could be lost";
+      return false;
+    }
+    if (!Show("fsync", &v, error)) return false;
+    if (v != "on") {
+      *error = "PostgreSQL fsync is " + v + ": acknowledged votes could be lost";
+      return false;
+    }
+    if (!Show("server_encoding", &v, error)) return false;
+    if (v != "UTF8") {
+      *error = "PostgreSQL database encoding is " + v + ", UTF8 is needed";
+      return false;
+    }
+    for (const auto& p : kAll) {
+      Result r(PQprepare(c_, p.name, p.sql, 0, nullptr), PQclear);
+      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        *error = std::string("cannot prepare ") + p.name + ": " + PQerrorMessage(c_);
+        Trim(error);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The content_version statement needs the schema, so it is prepared on first use.
+  Result Run(const Prepared& p, std::initializer_list<const char*> params) {
+    if (std::string_view(p.name) == kVersion.name && !versionPrepared_) {
+      Result r(PQprepare(c_, p.name, p.sql, 0, nullptr), PQclear);
+      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return r;
+      versionPrepared_ = true;
+    }
+    std::vector<const char*> v(params);
+    return Result(PQexecPrepared(c_, p.name, static_cast<int>(v.size()), v.data(), nullptr, nullptr, 0),
+                  PQclear);
+  }
+
+  Result Sql(const char* sql, std::initializer_list<const char*> params = {}) {
+    std::vector<const char*> v(params);
+    return Result(PQexecParams(c_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0),
+                  PQclear);
+  }
+
+  // Checks a result; on failure records the reason and marks the connection
+  // for closing when the link itself is gone.
+  bool Check(const Result& r, ExecStatusType want, std::string* error) {
+    if (r && PQresultStatus(r.get()) == want) return true;
+    *error = r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c_);
+    if (error->empty()) *error = PQerrorMessage(c_);
+    Trim(error);
+    if (PQstatus(c_) != CONNECTION_OK) broken_ = true;
+    return false;
+  }
+
+  // Simple query protocol: one call may hold several statements.
+  bool Exec(const char* sql, std::string* error) {
+    return Check(Result(PQexec(c_, sql), PQclear), PGRES_COMMAND_OK, error);
+  }
+
+  bool healthy() const { return !broken_ && PQstatus(c_) == CONNECTION_OK; }
+  void MarkBroken() { broken_ = true; }
+
+ private:
+  static void Trim(std::string* s) {
+    while (!s->empty() && (s->back() == '\n' || s->back() == ' ')) s->pop_back();
+  }
+
+  bool Show(const char* name, std::string* out, std::string* error) {
+    Result r = Sql((std::string("SHOW ") + name).c_str());
+    if (!Check(r, PGRES_TUPLES_OK, error)) return false;
+    *out = PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : "";
+    return true;
+  }
+
+  PGconn* c_ = nullptr;
+  bool broken_ = false;
+  bool versionPrepared_ = false;
+};
+
+ChallengeRow ReadRow(PGresult* r, int i) {
+  ChallengeRow row;
+  row.id = std::stoll(PQgetvalue(r, i, 0));
+  row.lang = PQgetvalue(r, i, 1);
+  row.category = std::stoi(PQgetvalue(r, i, 2));
+  row.colortemp = std::stoi(PQgetvalue(r, i, 3));
+  row.title.assign(PQgetvalue(r, i, 4), PQgetlength(r, i, 4));
+  row.question.assign(PQgetvalue(r, i, 5), PQgetlength(r, i, 5));
+  row.players = std::stoi(PQgetvalue(r, i, 6));
+  row.good = std::stoll(PQgetvalue(r, i, 7));
+  row.bad = std::stoll(PQgetvalue(r, i, 8));
+  return row;
+}
+
+bool ImportRows(PgConn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed,
+                std::string* error) {
+  for (const auto& r : rows) {
+    std::string colortemp = std::to_string(r.colortemp), players = std::to_string(r.players),
+                category = std::to_string(r.category);
+    for (const char* sql : {kUpdateRowSql, kInsertRowSql}) {
+      Result res = c.Sql(sql, {colortemp.c_str(), players.c_str(), r.lang.c_str(), category.c_str(),
+                               r.title.c_str(), r.question.c_str()});
+      if (!c.Check(res, PGRES_COMMAND_OK, error)) return false;
+      if (std::string_view(PQcmdTuples(res.get())) != "0") {
+        *changed = true;
+        if (sql == kInsertRowSql) ++*added;
+      }
+    }
+  }
+  if (*changed) return c.Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", error);
+  return true;
+}
+
+class PgStore final : public Store {
+ public:
+  PgStore(std::string url, StoreOptions options) : url_(std::move(url)), options_(std::move(options)) {}
+
+  bool Init(std::string* error) {
+    Lease c(this);
+    if (!c) {
+      *error = c.error;
+      return false;
+    }
+    if (!Migrate(*c, error)) {
+      c->MarkBroken();
+      return false;
+    }
+    auto v = ReadContentVersion(*c);
+    if (!v) {
+      *error = v.error;
+      return false;
+    }
+    seenVersion_ = v.value;
+    lastCheck_ = NowMs();
+    return true;
+  }
+
+  StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
+    MaybeCheckContentVersion();
+    FeedCache::Key key{std::string(lang), category, maxPlayers};
+    if (auto hit = cache_.Get(key)) return Okay(*hit);
+    if (!Storable(lang)) return Okay(std::string("[]"));
+    auto gen = cache_.Generation();
+    Lease c(this);
+    if (!c) return Fail<std::string>(c.error);
+    std::string cat = std::to_string(category), mp = std::to_string(maxPlayers), error;
+    Result r = c->Run(kFeed, {std::get<0>(key).c_str(), cat.c_str(), mp.c_str()});
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::string>(error);
+    std::vector<ChallengeRow> rows(PQntuples(r.get()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      int k = static_cast<int>(i);
+      rows[i].id = std::stoll(PQgetvalue(r.get(), k, 0));
+      rows[i].colortemp = std::stoi(PQgetvalue(r.get(), k, 1));
+      rows[i].title.assign(PQgetvalue(r.get(), k, 2), PQgetlength(r.get(), k, 2));
+      rows[i].question.assign(PQgetvalue(r.get(), k, 3), PQgetlength(r.get(), k, 3));
+    }
+    auto text = std::make_shared<const std::string>(content::FeedJson(rows));
+    cache_.Put(key, text, gen);
+    return Okay(*text);
+  }
+
+  StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
+    if (!Storable(app) || !Storable(version)) return Okay(options_.softWhenUnknown);
+    Lease c(this);
+    if (!c) return Fail<bool>(c.error);
+    std::string a(app), v(version), p = std::to_string(platform), error;
+    Result r = c->Run(kSoft, {a.c_str(), v.c_str(), p.c_str()});
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<bool>(error);
+    if (PQntuples(r.get()) == 0) return Okay(options_.softWhenUnknown);
+    return Okay(std::string_view(PQgetvalue(r.get(), 0, 0)) != "0");
+  }
+
+  StoreResult<bool> Vote(std::int64_t id, VoteKind kind) override {
+    Lease c(this);
+    if (!c) return Fail<bool>(c.error);
+    std::string ids = std::to_string(id), error;
+    Result r = c->Run(kind == VoteKind::Good ? kVoteGood : kVoteBad, {ids.c_str()});
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<bool>(error);
+    if (PQntuples(r.get()) == 0) {
+      StoreResult<bool> nf;
+      nf.status = StoreStatus::NotFound;
+      return nf;
+    }
+    return Okay(true);
+  }
+
+  StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override {
+    for (const auto& r : rows) {
+      std::string why = content::CheckRow(r);
+      if (!why.empty()) return Fail<int>("refused row \"" + r.title + "\": " + why);
+    }
+    Lease c(this);
+    if (!c) return Fail<int>(c.error);
+    int added = 0;
+    bool changed = false;
+    std::string error;
+    if (!c->Exec("BEGIN", &error)) return Fail<int>(error);
+    if (!ImportRows(*c, rows, &added, &changed, &error) || !c->Exec("COMMIT", &error)) {
+      std::string ignored;
+      c->Exec("ROLLBACK", &ignored);
+      return Fail<int>(error);
+    }
+    if (changed) cache_.Invalidate();
+    return Okay(added);
+  }
+
+  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
+                                                std::optional<int> category) override {
+    std::string cat = category ? std::to_string(*category) : "";
+    return QueryRows(kExportSql, {lang ? lang->c_str() : nullptr, category ? cat.c_str() : nullptr});
+  }
+
+  StoreResult<std::vector<SoftRow>> ListSoft() override {
+    Lease c(this);
+    if (!c) return Fail<std::vector<SoftRow>>(c.error);
+    std::string error;
+    Result r = c->Sql("SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform");
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::vector<SoftRow>>(error);
+    std::vector<SoftRow> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      out.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), std::stoi(PQgetvalue(r.get(), i, 2)),
+                     std::string_view(PQgetvalue(r.get(), i, 3)) != "0"});
+    }
+    return Okay(std::move(out));
+  }
+
+  StoreResult<bool> SetSoft(const SoftRow& row) override {
+    if (!Storable(row.app) || !Storable(row.version)) return Fail<bool>("app and version must be UTF-8 text");
+    Lease c(this);
+    if (!c) return Fail<bool>(c.error);
+    std::string p = std::to_string(row.platform), error;
+    Result r = c->Sql(kSetSoftSql, {row.app.c_str(), row.version.c_str(), p.c_str(), row.soft ? "1" : "0"});
+    if (!c->Check(r, PGRES_COMMAND_OK, &error)) return Fail<bool>(error);
+    return Okay(true);
+  }
+
+  StoreResult<std::vector<ChallengeRow>> Stats() override { return QueryRows(kStatsSql, {}); }
+
+  StoreResult<std::string> IntegrityCheck() override {
+    // PostgreSQL checks its own pages; here the service's invariants are checked.
+    Lease c(this);
+    if (!c) return Fail<std::string>(c.error);
+    std::string error;
+    Result r = c->Sql(
+        "SELECT (SELECT count(*) FROM Corvane WHERE good < 0 OR bad < 0 OR colortemp NOT BETWEEN 0 AND 4),"
+        " (SELECT count(*) FROM content_version)");
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::string>(error);
+    std::string bad = PQgetvalue(r.get(), 0, 0), versions = PQgetvalue(r.get(), 0, 1);
+    if (bad != "0") return Okay(bad + " challenge rows out of range");
+    if (versions != "1") return Okay("content_version holds " + versions + " rows");
+    return Okay(std::string("ok"));
+  }
+
+  StoreResult<int> SchemaVersion() override {
+    Lease c(this);
+    if (!c) return Fail<int>(c.error);
+    std::string error;
+    Result r = c->Sql("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<int>(error);
+    return Okay(std::stoi(PQgetvalue(r.get(), 0, 0)));
+  }
+
+ private:
+  class Lease {
+   public:
+    explicit Lease(PgStore* s) : store_(s) { conn_ = s->Acquire(&error); }
+    ~Lease() {
+      if (conn_) store_->Release(std::move(conn_));
+    }
+    explicit operator bool() const { return conn_ != nullptr; }
+    PgConn* operator->() { return conn_.get(); }
+    PgConn& operator*() { return *conn_; }
+    std::string error;
+
+   private:
+    PgStore* store_;
+    std::unique_ptr<PgConn> conn_;
+  };
+
+  static long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+
+  std::unique_ptr<PgConn> Acquire(std::string* error) {
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return !free_.empty() || open_ < kMaxConnections; });
+    if (!free_.empty()) {
+      auto c = std::move(free_.back());
+      free_.pop_back();
+      return c;
+    }
+    ++open_;
+    lk.unlock();
+    auto c = std::make_unique<PgConn>();
+    if (!c->Open(url_, error)) {
+      lk.lock();
+      --open_;
+      cv_.notify_one();
+      return nullptr;
+    }
+    return c;
+  }
+
+  // A connection whose link broke is dropped; the next call opens a fresh one.
+  void Release(std::unique_ptr<PgConn> c) {
+    std::unique_lock lk(mu_);
+    if (c->healthy()) {
+      free_.push_back(std::move(c));
+    } else {
+      --open_;
+      lk.unlock();
+      c.reset();
+      lk.lock();
+    }
+    cv_.notify_one();
+  }
+
+  StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, std::initializer_list<const char*> params) {
+    using R = std::vector<ChallengeRow>;
+    Lease c(this);
+    if (!c) return Fail<R>(c.error);
+    std::string error;
+    Result r = c->Sql(sql, params);
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<R>(error);
+    R out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) out.push_back(ReadRow(r.get(), i));
+    return Okay(std::move(out));
+  }
+
+  StoreResult<std::int64_t> ReadContentVersion(PgConn& c) {
+    std::string error;
+    Result r = c.Run(kVersion, {});
+    if (!c.Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::int64_t>(error);
+    if (PQntuples(r.get()) == 0) return Fail<std::int64_t>("content_version is empty");
+    return Okay<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
+  }
+
+  // Other instances sharing the database may have imported content.
+  void MaybeCheckContentVersion() {
+    long long now = NowMs();
+    long long last = lastCheck_.load(std::memory_order_relaxed);
+    if (now - last < 1000) return;
+    if (!lastCheck_.compare_exchange_strong(last, now)) return;
+    Lease c(this);
+    if (!c) return;
+    auto v = ReadContentVersion(*c);
+    if (v && seenVersion_.exchange(v.value) != v.value) cache_.Invalidate();
+  }
+
+  bool Migrate(PgConn& c, std::string* error) {
+    std::string ignored;
+    auto fail = [&](std::string why) {
+      c.Exec("ROLLBACK", &ignored);
+      *error = "migration failed: " + why;
+      return false;
+    };
+    if (!c.Exec("BEGIN", error)) return fail(*error);
+    // Instances starting together take turns; the lock ends with the transaction.
+    std::string key = std::to_string(schema::kMigrationLockKey);
+    if (!c.Check(c.Sql("SELECT pg_advisory_xact_lock($1::bigint)", {key.c_str()}), PGRES_TUPLES_OK, error))
+      return fail(*error);
+    if (!c.Exec(schema::kSchemaVersionTable, error)) return fail(*error);
+    Result cur = c.Sql("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    if (!c.Check(cur, PGRES_TUPLES_OK, error)) return fail(*error);
+    int current = std::stoi(PQgetvalue(cur.get(), 0, 0));
+    if (current > schema::LatestVersion())
+      return fail("schema version " + std::to_string(current) + " is newer than this program knows (" +
+                  std::to_string(schema::LatestVersion()) + ")");
+    for (const auto& m : schema::Migrations()) {
+      if (m.version <= current) continue;
+      // Several statements in one step: the simple query protocol runs them all.
+      if (!c.Exec(m.postgres, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
+      std::string v = std::to_string(m.version);
+      if (!c.Check(c.Sql("INSERT INTO schema_version (version, applied_at) VALUES ($1::int, now()::text)",
+                         {v.c_str()}),
+                   PGRES_COMMAND_OK, error))
+        return fail(*error);
+    }
+    if (current == 0 && options_.seed) {
+      std::vector<ChallengeRow> rows;
+      std::string dir = options_.seedDir.empty() ? content::DefaultSeedDir() : options_.seedDir;
+      if (!content::LoadSeed(dir, &rows, error)) return fail(*error);
+      int added = 0;
+      bool changed = false;
+      if (!ImportRows(c, rows, &added, &changed, error)) return fail(*error);
+    }
+    if (!c.Exec("COMMIT", error)) return fail(*error);
+    return true;
+  }
+
+  const std::string url_;
+  const StoreOptions options_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<PgConn>> free_;
+  size_t open_ = 0;
+
+  FeedCache cache_;
+  std::atomic<long long> lastCheck_{0};
+  std::atomic<std::int64_t> seenVersion_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, const StoreOptions& options,
+                                         std::string* error) {
+  auto store = std::make_unique<PgStore>(url, options);
+  std::string why;
+  if (!store->Init(&why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace tovalo::server

@@ -1,0 +1,610 @@
+// SQLite storage: one writer connection (votes batched by a writer thread into
+// one IMMEDIATE transaction each round), a small pool of reader connections.
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "store/Backends.h"
+#include "store/Content.h"
+#include "store/FeedCache.h"
+#include "store/Schema.h"
+
+namespace tovalo::server {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr size_t kMaxReaders = 16;
+constexpr size_t kMaxVoteBatch = 4096;
+
+const char* const kFeedSql =
+    "SELECT id, colortemp, title, question FROM Corvane"
+    " WHERE lang = ?1 AND category = ?2 AND players <= ?3 ORDER BY id";
+const char* const kSoftSql =
+    "SELECT soft FROM Soft_manager WHERE app = ?1 AND version = ?2 AND platform = ?3";
+const char* const kVoteGoodSql = "UPDATE Corvane SET good = good + 1 WHERE id = ?1";
+const char* const kVoteBadSql = "UPDATE Corvane SET bad = bad + 1 WHERE id = ?1";
+const char* const kUpdateRowSql =
+    "UPDATE Corvane SET colortemp = ?1, players = ?2"
+    " WHERE lang = ?3 AND category = ?4 AND title = ?5 AND question = ?6"
+    " AND (colortemp <> ?1 OR players <> ?2)";
+const char* const kInsertRowSql =
+    "INSERT INTO Corvane (lang, category, colortemp, title, question, players)"
+    " VALUES (?3, ?4, ?1, ?5, ?6, ?2) ON CONFLICT (lang, category, title, question) DO NOTHING";
+const char* const kBumpVersionSql = "UPDATE content_version SET version = version + 1 WHERE id = 1";
+const char* const kContentVersionSql = "SELECT version FROM content_version WHERE id = 1";
+const char* const kExportSql =
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    " WHERE (?1 IS NULL OR lang = ?1) AND (?2 IS NULL OR category = ?2) ORDER BY lang, category, id";
+const char* const kStatsSql =
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    " ORDER BY good - bad, bad DESC, id";
+const char* const kListSoftSql =
+    "SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform";
+const char* const kSetSoftSql =
+    "INSERT INTO Soft_manager (app, version, platform, soft) VALUES (?1, ?2, ?3, ?4)"
+    " ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft";
+
+class Conn {
+ public:
+  ~Conn() {
+    for (auto& [sql, stmt] : stmts_) sqlite3_finalize(stmt);
+    if (db_) sqlite3_close_v2(db_);
+  }
+
+  bool Open(const std::string& path, bool create, std::string* error) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      *error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+      return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Durability is configuration: check that each setting took, not just that it was asked for.
+    std::string mode;
+    if (!QueryText("PRAGMA journal_mode=WAL", &mode, error)) return false;
+    if (mode != "wal") {
+      *error = path + ": journal_mode is '" + mode + "', WAL could not be enabled";
+      return false;
+    }
+    std::string sync;
+    if (!Exec("PRAGMA synchronous=FULL", error) || !QueryText("PRAGMA synchronous", &sync, error))
+      return false;
+    if (sync != "2") {
+      *error = path + ": synchronous is " + sync + ", FULL (2) could not be set";
+      return false;
+    }
+    return true;
+  }
+
+  sqlite3* db() const { return db_; }
+  std::string Err() const { return sqlite3_errmsg(db_); }
+
+  bool Exec(const char* sql, std::string* error) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+      *error = msg ? msg : Err();
+      sqlite3_free(msg);
+      return false;
+    }
+    return true;
+  }
+
+  bool QueryText(const char* sql, std::string* out, std::string* error) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
+      *error = Err();
+      return false;
+    }
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      auto t = sqlite3_column_text(s, 0);
+      *out = t ? reinterpret_cast<const char*>(t) : "";
+    } else if (rc != SQLITE_DONE) {
+      *error = Err();
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  }
+
+  // Cached prepared statement, reset and unbound.
+  sqlite3_stmt* Prepare(const char* sql, std::string* error) {
+    auto it = stmts_.find(sql);
+    if (it != stmts_.end()) {
+      sqlite3_reset(it->second);
+      sqlite3_clear_bindings(it->second);
+      return it->second;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+      *error = Err();
+      return nullptr;
+    }
+    stmts_[sql] = s;
+    return s;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> stmts_;
+};
+
+// Resets a statement when the scope ends so that it holds no read snapshot.
+struct Done {
+  sqlite3_stmt* s;
+  ~Done() {
+    if (s) sqlite3_reset(s);
+  }
+};
+
+void BindText(sqlite3_stmt* s, int i, std::string_view v) {
+  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColText(sqlite3_stmt* s, int i) {
+  auto t = sqlite3_column_text(s, i);
+  return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(s, i)) : std::string();
+}
+
+ChallengeRow ReadRow(sqlite3_stmt* s) {
+  ChallengeRow r;
+  r.id = sqlite3_column_int64(s, 0);
+  r.lang = ColText(s, 1);
+  r.category = sqlite3_column_int(s, 2);
+  r.colortemp = sqlite3_column_int(s, 3);
+  r.title = ColText(s, 4);
+  r.question = ColText(s, 5);
+  r.players = sqlite3_column_int(s, 6);
+  r.good = sqlite3_column_int64(s, 7);
+  r.bad = sqlite3_column_int64(s, 8);
+  return r;
+}
+
+template <typename T>
+StoreResult<T> Fail(std::string error) {
+  StoreResult<T> r;
+  r.status = StoreStatus::Error;
+  r.error = std::move(error);
+  return r;
+}
+
+template <typename T>
+StoreResult<T> Okay(T value) {
+  StoreResult<T> r;
+  r.status = StoreStatus::Ok;
+  r.value = std::move(value);
+  return r;
+}
+
+// Inserts new rows and updates changed ones inside the caller's transaction.
+bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed,
+                std::string* error) {
+  sqlite3_stmt* upd = c.Prepare(kUpdateRowSql, error);
+  sqlite3_stmt* ins = upd ? c.Prepare(kInsertRowSql, error) : nullptr;
+  if (!ins) return false;
+  for (const auto& r : rows) {
+    for (sqlite3_stmt* s : {upd, ins}) {
+      Done d{s};
+      sqlite3_reset(s);
+      sqlite3_bind_int(s, 1, r.colortemp);
+      sqlite3_bind_int(s, 2, r.players);
+      BindText(s, 3, r.lang);
+      sqlite3_bind_int(s, 4, r.category);
+      BindText(s, 5, r.title);
+      BindText(s, 6, r.question);
+      if (sqlite3_step(s) != SQLITE_DONE) {
+        *error = c.Err();
+        return false;
+      }
+      if (sqlite3_changes(c.db()) > 0) {
+        *changed = true;
+        if (s == ins) ++*added;
+      }
+    }
+  }
+  if (*changed) {
+    sqlite3_stmt* b = c.Prepare(kBumpVersionSql, error);
+    if (!b) return false;
+    Done d{b};
+    if (sqlite3_step(b) != SQLITE_DONE) {
+      *error = c.Err();
+      return false;
+    }
+  }
+  return true;
+}
+
+class SqliteStore final : public Store {
+ public:
+  SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(std::move(options)) {}
+
+  ~SqliteStore() override {
+    {
+      std::lock_guard lk(queueMu_);
+      stop_ = true;
+    }
+    queueCv_.notify_all();
+    if (writerThread_.joinable()) writerThread_.join();
+  }
+
+  bool Init(std::string* error) {
+    if (!writer_.Open(path_, true, error)) return false;
+    if (!Migrate(error)) return false;
+    auto v = ReadContentVersion();
+    if (!v) {
+      *error = v.error;
+      return false;
+    }
+    seenVersion_ = v.value;
+    lastCheck_ = NowMs();
+    writerThread_ = std::thread([this] { WriterLoop(); });
+    return true;
+  }
+
+  StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
+    MaybeCheckContentVersion();
+    FeedCache::Key key{std::string(lang), category, maxPlayers};
+    if (auto hit = cache_.Get(key)) return Okay(*hit);
+    auto gen = cache_.Generation();
+    Reader rd(this);
+    if (!rd) return Fail<std::string>(rd.error);
+    std::string error;
+    sqlite3_stmt* s = rd->Prepare(kFeedSql, &error);
+    if (!s) return Fail<std::string>(error);
+    Done d{s};
+    BindText(s, 1, lang);
+    sqlite3_bind_int(s, 2, category);
+    sqlite3_bind_int(s, 3, maxPlayers);
+    std::vector<ChallengeRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      ChallengeRow r;
+      r.id = sqlite3_column_int64(s, 0);
+      r.colortemp = sqlite3_column_int(s, 1);
+      r.title = ColText(s, 2);
+      r.question = ColText(s, 3);
+      rows.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) return Fail<std::string>(rd->Err());
+    auto text = std::make_shared<const std::string>(content::FeedJson(rows));
+    cache_.Put(key, text, gen);
+    return Okay(*text);
+  }
+
+  StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
+    Reader rd(this);
+    if (!rd) return Fail<bool>(rd.error);
+    std::string error;
+    sqlite3_stmt* s = rd->Prepare(kSoftSql, &error);
+    if (!s) return Fail<bool>(error);
+    Done d{s};
+    BindText(s, 1, app);
+    BindText(s, 2, version);
+    sqlite3_bind_int(s, 3, platform);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return Okay(sqlite3_column_int(s, 0) != 0);
+    if (rc == SQLITE_DONE) return Okay(options_.softWhenUnknown);
+    return Fail<bool>(rd->Err());
+  }
+
+  StoreResult<bool> Vote(std::int64_t id, VoteKind kind) override {
+    VoteRequest req{id, kind, {}};
+    auto done = req.result.get_future();
+    {
+      std::lock_guard lk(queueMu_);
+      if (stop_) return Fail<bool>("store is closing");
+      queue_.push_back(&req);
+    }
+    queueCv_.notify_one();
+    return done.get();
+  }
+
+  StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override {
+    for (const auto& r : rows) {
+      std::string why = content::CheckRow(r);
+      if (!why.empty()) return Fail<int>("refused row \"" + r.title + "\": " + why);
+    }
+    int added = 0;
+    bool changed = false;
+    {
+      std::lock_guard lk(writeMu_);
+      std::string error;
+      if (!writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
+      if (!ImportRows(writer_, rows, &added, &changed, &error) || !writer_.Exec("COMMIT", &error)) {
+        std::string ignored;
+        writer_.Exec("ROLLBACK", &ignored);
+        return Fail<int>(error);
+      }
+    }
+    if (changed) cache_.Invalidate();
+    return Okay(added);
+  }
+
+  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
+                                                std::optional<int> category) override {
+    return QueryRows(kExportSql, [&](sqlite3_stmt* s) {
+      if (lang) BindText(s, 1, *lang);
+      if (category) sqlite3_bind_int(s, 2, *category);
+    });
+  }
+
+  StoreResult<std::vector<SoftRow>> ListSoft() override {
+    Reader rd(this);
+    if (!rd) return Fail<std::vector<SoftRow>>(rd.error);
+    std::string error;
+    sqlite3_stmt* s = rd->Prepare(kListSoftSql, &error);
+    if (!s) return Fail<std::vector<SoftRow>>(error);
+    Done d{s};
+    std::vector<SoftRow> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      out.push_back({ColText(s, 0), ColText(s, 1), sqlite3_column_int(s, 2), sqlite3_column_int(s, 3) != 0});
+    }
+    if (rc != SQLITE_DONE) return Fail<std::vector<SoftRow>>(rd->Err());
+    return Okay(std::move(out));
+  }
+
+  StoreResult<bool> SetSoft(const SoftRow& row) override {
+    std::lock_guard lk(writeMu_);
+    std::string error;
+    sqlite3_stmt* s = writer_.Prepare(kSetSoftSql, &error);
+    if (!s) return Fail<bool>(error);
+    Done d{s};
+    BindText(s, 1, row.app);
+    BindText(s, 2, row.version);
+    sqlite3_bind_int(s, 3, row.platform);
+    sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
+    // A lone statement is its own transaction; the busy timeout covers other processes.
+    if (sqlite3_step(s) != SQLITE_DONE) return Fail<bool>(writer_.Err());
+    return Okay(true);
+  }
+
+  StoreResult<std::vector<ChallengeRow>> Stats() override {
+    return QueryRows(kStatsSql, [](sqlite3_stmt*) {});
+  }
+
+  StoreResult<std::string> IntegrityCheck() override {
+    Reader rd(this);
+    if (!rd) return Fail<std::string>(rd.error);
+    std::string out, error;
+    if (!rd->QueryText("PRAGMA integrity_check", &out, &error)) return Fail<std::string>(error);
+    return Okay(out);
+  }
+
+  StoreResult<int> SchemaVersion() override {
+    Reader rd(this);
+    if (!rd) return Fail<int>(rd.error);
+    std::string out, error;
+    if (!rd->QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &out, &error))
+      return Fail<int>(error);
+    return Okay(std::stoi(out));
+  }
+
+ private:
+  struct VoteRequest {
+    std::int64_t id;
+    VoteKind kind;
+    std::promise<StoreResult<bool>> result;
+  };
+
+  // A reader connection lent from the pool for one call.
+  class Reader {
+   public:
+    explicit Reader(SqliteStore* s) : store_(s) { conn_ = s->AcquireReader(&error); }
+    ~Reader() {
+      if (conn_) store_->ReleaseReader(std::move(conn_));
+    }
+    explicit operator bool() const { return conn_ != nullptr; }
+    Conn* operator->() { return conn_.get(); }
+    std::string error;
+
+   private:
+    SqliteStore* store_;
+    std::unique_ptr<Conn> conn_;
+  };
+
+  static long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+
+  std::unique_ptr<Conn> AcquireReader(std::string* error) {
+    std::unique_lock lk(poolMu_);
+    poolCv_.wait(lk, [&] { return !readers_.empty() || openReaders_ < kMaxReaders; });
+    if (!readers_.empty()) {
+      auto c = std::move(readers_.back());
+      readers_.pop_back();
+      return c;
+    }
+    ++openReaders_;
+    lk.unlock();
+    auto c = std::make_unique<Conn>();
+    if (!c->Open(path_, false, error)) {
+      lk.lock();
+      --openReaders_;
+      poolCv_.notify_one();
+      return nullptr;
+    }
+    return c;
+  }
+
+  void ReleaseReader(std::unique_ptr<Conn> c) {
+    {
+      std::lock_guard lk(poolMu_);
+      readers_.push_back(std::move(c));
+    }
+    poolCv_.notify_one();
+  }
+
+  template <typename Bind>
+  StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, Bind bind) {
+    using R = std::vector<ChallengeRow>;
+    Reader rd(this);
+    if (!rd) return Fail<R>(rd.error);
+    std::string error;
+    sqlite3_stmt* s = rd->Prepare(sql, &error);
+    if (!s) return Fail<R>(error);
+    Done d{s};
+    bind(s);
+    R out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(ReadRow(s));
+    if (rc != SQLITE_DONE) return Fail<R>(rd->Err());
+    return Okay(std::move(out));
+  }
+
+  StoreResult<std::int64_t> ReadContentVersion() {
+    Reader rd(this);
+    if (!rd) return Fail<std::int64_t>(rd.error);
+    std::string out, error;
+    if (!rd->QueryText(kContentVersionSql, &out, &error)) return Fail<std::int64_t>(error);
+    return Okay<std::int64_t>(std::stoll(out.empty() ? "0" : out));
+  }
+
+  // Another process (an import while serving) may have changed the content.
+  void MaybeCheckContentVersion() {
+    long long now = NowMs();
+    long long last = lastCheck_.load(std::memory_order_relaxed);
+    if (now - last < 1000) return;
+    if (!lastCheck_.compare_exchange_strong(last, now)) return;
+    auto v = ReadContentVersion();
+    if (v && seenVersion_.exchange(v.value) != v.value) cache_.Invalidate();
+  }
+
+  bool Migrate(std::string* error) {
+    std::string ignored;
+    if (!writer_.Exec("BEGIN IMMEDIATE", error)) return false;
+    auto fail = [&](std::string why) {
+      writer_.Exec("ROLLBACK", &ignored);
+      *error = path_ + ": migration failed: " + why;
+      return false;
+    };
+    std::string cur;
+    if (!writer_.Exec(schema::kSchemaVersionTable, error) ||
+        !writer_.QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &cur, error))
+      return fail(*error);
+    int current = std::stoi(cur);
+    if (current > schema::LatestVersion())
+      return fail("schema version " + cur + " is newer than this program knows (" +
+                  std::to_string(schema::LatestVersion()) + ")");
+    for (const auto& m : schema::Migrations()) {
+      if (m.version <= current) continue;
+      if (!writer_.Exec(m.sqlite, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
+      std::string sql = "INSERT INTO schema_version (version, applied_at) VALUES (" +
+                        std::to_string(m.version) + ", datetime('now'))";
+      if (!writer_.Exec(sql.c_str(), error)) return fail(*error);
+    }
+    if (current == 0 && options_.seed) {
+      std::vector<ChallengeRow> rows;
+      std::string dir = options_.seedDir.empty() ? content::DefaultSeedDir() : options_.seedDir;
+      if (!content::LoadSeed(dir, &rows, error)) return fail(*error);
+      int added = 0;
+      bool changed = false;
+      if (!ImportRows(writer_, rows, &added, &changed, error)) return fail(*error);
+    }
+    if (!writer_.Exec("COMMIT", error)) return fail(*error);
+    return true;
+  }
+
+  void WriterLoop() {
+    std::vector<VoteRequest*> batch;
+    for (;;) {
+      {
+        std::unique_lock lk(queueMu_);
+        queueCv_.wait(lk, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, nothing left to commit
+        while (!queue_.empty() && batch.size() < kMaxVoteBatch) {
+          batch.push_back(queue_.front());
+          queue_.pop_front();
+        }
+      }
+      CommitBatch(batch);
+      batch.clear();
+    }
+  }
+
+  // One transaction for every waiting vote; each waiter learns its own result
+  // only after COMMIT returned.
+  void CommitBatch(const std::vector<VoteRequest*>& batch) {
+    std::vector<StoreStatus> status(batch.size(), StoreStatus::Ok);
+    std::string error;
+    bool ok;
+    {
+      std::lock_guard lk(writeMu_);
+      ok = writer_.Exec("BEGIN IMMEDIATE", &error);
+      sqlite3_stmt* good = ok ? writer_.Prepare(kVoteGoodSql, &error) : nullptr;
+      sqlite3_stmt* bad = good ? writer_.Prepare(kVoteBadSql, &error) : nullptr;
+      ok = bad != nullptr;
+      for (size_t i = 0; ok && i < batch.size(); ++i) {
+        sqlite3_stmt* s = batch[i]->kind == VoteKind::Good ? good : bad;
+        Done d{s};
+        sqlite3_bind_int64(s, 1, batch[i]->id);
+        if (sqlite3_step(s) != SQLITE_DONE) {
+          error = writer_.Err();
+          ok = false;
+        } else if (sqlite3_changes(writer_.db()) == 0) {
+          status[i] = StoreStatus::NotFound;
+        }
+      }
+      if (ok) ok = writer_.Exec("COMMIT", &error);
+      if (!ok) {
+        std::string ignored;
+        if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);
+      }
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      StoreResult<bool> r;
+      if (!ok) {
+        r.status = StoreStatus::Error;
+        r.error = error;
+      } else {
+        r.status = status[i];
+        r.value = status[i] == StoreStatus::Ok;
+      }
+      batch[i]->result.set_value(std::move(r));
+    }
+  }
+
+  const std::string path_;
+  const StoreOptions options_;
+
+  std::mutex writeMu_;  // guards writer_
+  Conn writer_;
+
+  std::mutex poolMu_;
+  std::condition_variable poolCv_;
+  std::vector<std::unique_ptr<Conn>> readers_;
+  size_t openReaders_ = 0;
+
+  std::mutex queueMu_;
+  std::condition_variable queueCv_;
+  std::deque<VoteRequest*> queue_;
+  bool stop_ = false;
+  std::thread writerThread_;
+
+  FeedCache cache_;
+  std::atomic<long long> lastCheck_{0};
+  std::atomic<std::int64_t> seenVersion_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options,
+                                       std::string* error) {
+  auto store = std::make_unique<SqliteStore>(path, options);
+  std::string why;
+  if (!store->Init(&why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace tovalo::server

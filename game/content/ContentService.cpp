@@ -1,0 +1,33 @@
+#include "ContentService.h"
+
+#ifndef TOVALO_CONTENT_BASE_URL
+#define TOVALO_CONTENT_BASE_URL "http://127.0.0.1:8080"
+#endif
+#ifndef TOVALO_VOTE_BASE_URL
+#define TOVALO_VOTE_BASE_URL ""
+#endif
+
+tovalo::Form StatementPost::ToForm() const {
+  tovalo::Form form{{"query", query}};
+  if (rownbr) form.push_back({"rownbr", std::to_string(*rownbr)});
+  return form;
+}
+
+std::string ContentService::BaseUrl() { return TOVALO_CONTENT_BASE_URL; }
+
+std::string ContentService::VoteBaseUrl() {
+  std::string configured = TOVALO_VOTE_BASE_URL;
+  if (!configured.empty()) return configured;
+  std::string base = BaseUrl();
+  const std::string plain = "http://";
+  if (base.compare(0, plain.size(), plain) == 0) return "https://" + base.substr(plain.size());
+  return base;
+}
+
+std::shared_ptr<tovalo::WebRequest> ContentService::Send(tovalo::WebClient& web, const StatementPost& post) {
+  return web.PostForm(Address(post), post.ToForm());
+}
+
+std::shared_ptr<tovalo::WebRequest> ContentService::SendVote(tovalo::WebClient& web, const StatementPost& post) {
+  return web.PostForm(VoteBaseUrl() + post.path, post.ToForm());
+}

@@ -1,0 +1,32 @@
+// Requests to the content service: form posts that carry a statement.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Services.h"
+
+struct StatementPost {
+  std::string path;                  // begins with "/"
+  std::string query;                 // the statement text
+  std::optional<std::int32_t> rownbr;
+
+  tovalo::Form ToForm() const;
+};
+
+class ContentService {
+ public:
+  static constexpr const char* ContentPath = "/QARN/getcontentjson.php";
+  static constexpr const char* SoftPath = "/Vyk/getcategorycontentpost.php";
+  static constexpr const char* VotePath = "/QV/postupdate.php";
+
+  // Scheme and host of the service, a setting of the build.
+  static std::string BaseUrl();
+  // Where votes go: their own setting, else the service's host over https.
+  static std::string VoteBaseUrl();
+
+  static std::string Address(const StatementPost& post) { return BaseUrl() + post.path; }
+  static std::shared_ptr<tovalo::WebRequest> Send(tovalo::WebClient& web, const StatementPost& post);
+  static std::shared_ptr<tovalo::WebRequest> SendVote(tovalo::WebClient& web, const StatementPost& post);
+};

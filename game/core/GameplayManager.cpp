@@ -1,0 +1,379 @@
+#include "GameplayManager.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "game/content/ContentService.h"
+#include "game/content/JsonHelper.h"
+
+using tovalo::Color;
+using tovalo::GameObject;
+using tovalo::Routine;
+
+GameplayManager* GameplayManager::instance = nullptr;
+
+namespace {
+
+constexpr std::int32_t kNoDuel = 99999;
+// Bodies are logged whole up to this size; a huge feed would flood the log.
+constexpr std::size_t kMaxLoggedBody = 4096;
+
+std::vector<Color> ParseColorTable(std::string_view text, tovalo::Engine& engine) {
+  std::vector<Color> out;
+  while (!text.empty()) {
+    std::size_t start = text.find_first_not_of(" ,\n\t");
+    if (start == std::string_view::npos) break;
+    text.remove_prefix(start);
+    std::size_t end = text.find_first_of(" ,\n\t");
+    std::string_view item = text.substr(0, end);
+    if (auto c = tovalo::ParseHexColor(item))
+      out.push_back(*c);
+    else
+      engine.ReportLayoutError("bad colour '" + std::string(item) + "' in data-colscat");
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end);
+  }
+  return out;
+}
+
+bool ParseDecimal(std::string_view text, std::int32_t& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find(sep, start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+}  // namespace
+
+GameplayManager::GameplayManager(GameObject& owner)
+    : Component(owner),
+      normalDone_(*owner.engine().services().prefs, "listquestiondone_qv"),
+      duelDone_(*owner.engine().services().prefs, "duelchallengedone") {
+  RegisterHandlers();
+}
+
+GameplayManager::~GameplayManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void GameplayManager::Awake() {
+  engine().SetOrientation(tovalo::Orientation::LandscapeLeft);
+  if (instance != nullptr && instance != this) {
+    removed_ = true;
+    engine().Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  FindScreenObjects();
+}
+
+void GameplayManager::FindScreenObjects() {
+  objbtnrate = &Require("objbtnrate");
+  objlikedislike = &Require("objlikedislike");
+  duelCanvas = &Require("duelCanvas");
+  tmptitle = &RequireLabel("tmptitle");
+  tmpdare = &RequireLabel("tmpdare");
+  animbot = &RequireAnimator("animbot");
+  animcontent = &RequireAnimator("animcontent");
+  imgbackground = &RequireImage("imgbackground");
+  duelBlackLineTop = &RequireImage("duelBlackLineTop");
+  duelBlackLineBottom = &RequireImage("duelBlackLineBottom");
+  clicknextButton = &RequireButton("clicknextButton");
+  moremodeScreen = &Require("moremodeScreen");
+  _blackLineTop = &Require("_blackLineTop");
+  _blackLineBottom = &Require("_blackLineBottom");
+  fadeObj = &Require("fadeObj");
+  for (const char* name : {"duelIntroSound", "duelPictureArray"}) {
+    GameObject& list = Require(name);
+    auto& out = std::string_view(name) == "duelIntroSound" ? duelIntroSound : duelPictureArray;
+    out.clear();
+    for (std::size_t i = 0; i < list.childCount(); ++i) out.push_back(list.child(i));
+  }
+  colscat = ParseColorTable(gameObject().Attr("data-colscat"), engine());
+  if (colscat.empty()) engine().ReportLayoutError("GameplayManager needs a colour table (data-colscat)");
+  duelTitleColor = std::string(gameObject().Attr("data-duel-title-color"));
+  challengeTitleColor = std::string(gameObject().Attr("data-challenge-title-color"));
+}
+
+void GameplayManager::Start() {
+  if (removed_) return;
+  LoadContent();
+  Log("player count = " + std::to_string(GameData::PlayerList()->size()));
+}
+
+// ---- Game start ----
+
+std::int32_t GameplayManager::ServerCategory(std::int32_t lvl) {
+  switch (lvl) {
+    case 0: return 0;
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 4;
+    default: return 0;
+  }
+}
+
+void GameplayManager::AdjustLevelforServer(std::int32_t lvl) { iCategory = ServerCategory(lvl); }
+
+void GameplayManager::LoadContent() {
+  AdjustLevelforServer(GameData::Category());
+  iMinSip = prefs().GetInt("tovalomin");
+  iMaxSip = prefs().GetInt("tovalomax");
+  players = GameData::PlayerList();
+  prefs().SetInt("todaygamecount", prefs().GetInt("todaygamecount") + 1);
+  chalengecount = 0;
+  iUserSelected = 0;
+  iNextQuestion = 0;
+  StartCoroutine(ieLoadContent());
+}
+
+// ---- Content download ----
+
+Routine GameplayManager::ieLoadContent() {
+  duelPanelAnimator = duelCanvas->animator();
+  listChalenge.clear();
+  listDuelChalenge.clear();
+  _blackLineTop->SetActive(false);
+  _blackLineBottom->SetActive(false);
+  bool bsuccess = false;
+
+  const std::string category = std::to_string(iCategory);
+  std::string statement = services().localization->Term("QUERYSELECT");
+  ReplaceAll(statement, "%mode%", category);
+  statement += std::to_string(GameData::PlayerList()->size());
+  StatementPost post{ContentService::ContentPath, statement, 5};
+  Log(ContentService::Address(post));
+  tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
+
+  if (!outcome.succeeded) {
+    Log(outcome.error);
+  } else {
+    Log(outcome.body.size() <= kMaxLoggedBody
+            ? outcome.body
+            : outcome.body.substr(0, kMaxLoggedBody) + "... (" + std::to_string(outcome.body.size()) + " bytes)");
+    // An empty body, one the reader rejects, or one without a single usable
+    // record would leave the screen without cards: it counts as a failure.
+    if (outcome.body.empty()) {
+      Log("content download: empty answer, playing the offline set");
+    } else {
+      auto feed = HelperClass::JsonHelper::getJsonArray<Chalenge>(outcome.body);
+      for (const std::string& line : feed.skipped) Log(line);
+      if (!feed.parsed) {
+        Log("content download: feed rejected (" + feed.error + "), playing the offline set");
+      } else {
+        // The lists the controller holds now: a newer download may have replaced them.
+        for (Chalenge& c : feed.array) {
+          if (c.question.find("vs") != std::string::npos)
+            listDuelChalenge.push_back(std::move(c));
+          else
+            listChalenge.push_back(std::move(c));
+        }
+        if (listChalenge.empty()) {
+          Log("content download: the feed holds no normal challenges, playing the offline set");
+        } else {
+          currentduelcount = 0;
+          duelturn = listDuelChalenge.empty() ? kNoDuel : Draw(3, 6);
+          bsuccess = true;
+        }
+      }
+    }
+  }
+
+  if (listChalenge.size() > 20 && listDuelChalenge.size() >= 2) bsuccess = true;
+  Log(std::string("bsuccess : ") + (bsuccess ? "True" : "False"));
+
+  if (!bsuccess) {
+    std::string text = services().localization->Term("content" + category);
+    ReplaceAll(text, "%s", "{Player1}");
+    ReplaceAll(text, "%a", "{Player2}");
+    for (const std::string& piece : Split(text, '&')) {
+      std::vector<std::string> fields = Split(piece, '_');
+      std::int32_t colour = 0;
+      if (fields.size() < 3 || !ParseDecimal(fields[0], colour)) {
+        Log("offline challenge skipped: '" + piece + "'");
+        continue;
+      }
+      Chalenge c{-1, colour, services().localization->Term("Category" + fields[0]), fields[2]};
+      if (piece.find("<b>{Player1}</b> vs <b>{Player2}</b>") != std::string::npos ||
+          piece.find("<b>{Player1} vs {Player2}</b>") != std::string::npos)
+        listDuelChalenge.push_back(std::move(c));
+      else
+        listChalenge.push_back(std::move(c));
+    }
+    Log("connect server not success, list chalenge  = " + std::to_string(listChalenge.size()) +
+        ", list duel chalenge = " + std::to_string(listDuelChalenge.size()));
+    duelturn = kNoDuel;
+  }
+
+  reshuffle(listChalenge);
+  reshuffle(listDuelChalenge);
+  introDuelIndex = Draw(0, static_cast<int>(duelPictureArray.size()));
+  clickNext();
+}
+
+// ---- Deck ----
+
+void GameplayManager::reshuffle(std::vector<Chalenge>& texts) {
+  const int n = static_cast<int>(texts.size());
+  if (n < 2) return;
+  for (int i = 0; i < n; ++i) {
+    int j = Draw(i, n);
+    if (j != i) std::swap(texts[static_cast<std::size_t>(i)], texts[static_cast<std::size_t>(j)]);
+  }
+}
+
+bool GameplayManager::questionIsOk() {
+  if (iNextQuestion < 0 || static_cast<std::size_t>(iNextQuestion) >= listChalenge.size()) return false;
+  const Chalenge& c = listChalenge[static_cast<std::size_t>(iNextQuestion)];
+  if (c.id != -1) {
+    if (normalDone_.Contains(iCategory, c.id)) return false;
+    normalDone_.Add(iCategory, c.id);
+  }
+  ++chalengecount;
+  ++currentduelcount;
+  return true;
+}
+
+bool GameplayManager::duelchalengeIsOk() {
+  if (iNextDuel < 0 || static_cast<std::size_t>(iNextDuel) >= listDuelChalenge.size()) return false;
+  const Chalenge& c = listDuelChalenge[static_cast<std::size_t>(iNextDuel)];
+  if (c.id != -1) {
+    if (duelDone_.Contains(iCategory, c.id)) return false;
+    duelDone_.Add(iCategory, c.id);
+  }
+  ++chalengecount;
+  ++currentduelcount;
+  return true;
+}
+
+std::int32_t GameplayManager::CountListQuestionDone() { return normalDone_.Count(iCategory); }
+
+void GameplayManager::resetInextQuestion() {
+  iNextQuestion = 0;
+  Log("reset inextquestion");
+}
+
+void GameplayManager::resetIdDone() {
+  Log("ALL DONE, RESET QV");
+  iNextQuestion = 0;
+  normalDone_.Clear(iCategory);
+}
+
+void GameplayManager::resetDuelIdDone() {
+  Log("ALL DONE, reset duel");
+  iNextDuel = 0;
+  duelDone_.Clear(iCategory);
+}
+
+void GameplayManager::SetCardColor(std::int32_t colortemp) {
+  if (colscat.empty()) return;
+  if (colortemp < 0 || static_cast<std::size_t>(colortemp) >= colscat.size()) {
+    Log("colortemp " + std::to_string(colortemp) + " is outside the colour table, using colour 0");
+    colortemp = 0;
+  }
+  imgbackground->SetColor(colscat[static_cast<std::size_t>(colortemp)]);
+}
+
+void GameplayManager::clickNext() {
+  if (listChalenge.empty()) return;
+  StartCoroutine(ShowHideChallenge(isShow));
+  ++iNextQuestion;
+
+  const std::int32_t n = static_cast<std::int32_t>(listChalenge.size());
+  if (chalengecount != 0) {
+    const std::int32_t done = CountListQuestionDone();
+    if (done != 0) {
+      if (n == done) {
+        resetInextQuestion();
+      } else if (chalengecount % std::abs(n - done) == 0) {
+        resetInextQuestion();
+      }
+    }
+  }
+  if (iNextQuestion >= n) {
+    reshuffle(listChalenge);
+    iNextQuestion = 0;
+  }
+
+  ++iUserSelected;
+  if (iUserSelected >= static_cast<std::int32_t>(players ? players->size() : 0)) iUserSelected = 0;
+
+  // The rate dare: card 20 of a game, once a day, for a group on its second game or more.
+  const bool rateDareDue = prefs().GetInt("showratedare") == 1 && prefs().GetInt("todaygamecount") >= 2;
+  const bool offerRateDare = showRateDare && rateDareDue;
+
+  std::string cardText;
+  if (currentduelcount == duelturn) {
+    _blackLineTop->SetActive(true);
+    _blackLineBottom->SetActive(true);
+    const std::int32_t duels = static_cast<std::int32_t>(listDuelChalenge.size());
+    if (iNextDuel >= duels) {
+      reshuffle(listDuelChalenge);
+      iNextDuel = 0;
+    }
+    if (duels > 0) {
+      while (!duelchalengeIsOk()) {
+        ++iNextDuel;
+        if (iNextDuel >= duels) {
+          iNextDuel = 0;
+          resetDuelIdDone();
+          reshuffle(listDuelChalenge);
+        }
+      }
+      const Chalenge& c = listDuelChalenge[static_cast<std::size_t>(iNextDuel)];
+      tmptitle->SetText("<color=#" + duelTitleColor + ">" + c.title + "</color>");
+      chalengeCurrent = c;
+      SetCardColor(c.colortemp);
+      isDuel = true;
+      cardText = c.question;
+    }
+  } else {
+    _blackLineTop->SetActive(false);
+    _blackLineBottom->SetActive(false);
+    while (!questionIsOk()) {
+      ++iNextQuestion;
+      if (iNextQuestion >= n) {
+        iNextQuestion = 0;
+        resetIdDone();
+        reshuffle(listChalenge);
+      }
+    }
+    const Chalenge& c = listChalenge[static_cast<std::size_t>(iNextQuestion)];
+    tmptitle->SetText("<color=#" + challengeTitleColor + ">" + c.title + "</color>");
+    chalengeCurrent = c;
+    SetCardColor(chalengecount <= 1 ? 0 : c.colortemp);
+    isDuel = false;
+    cardText = c.question;
+    if (offerRateDare && chalengecount == 20) {
+      cardText = services().localization->Term("Rate dare");
+      tmptitle->SetText("");
+      objbtnrate->SetActive(true);
+      objlikedislike->SetActive(false);
+      prefs().SetInt("showratedare", 0);
+      showRateDare = false;
+    } else {
+      objbtnrate->SetActive(false);
+      objlikedislike->SetActive(true);
+    }
+  }
+  tmpdare->SetText(getfinalstring(cardText));
+}

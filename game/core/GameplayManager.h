@@ -1,0 +1,111 @@
+// Controller of the "Gameplay" screen: the deck, the turns, the card, the duel
+// intro and the screen's controls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Color.h"
+#include "engine/Engine.h"
+#include "game/content/Chalenge.h"
+#include "game/core/DoneList.h"
+#include "game/core/GameData.h"
+
+class GameplayManager : public tovalo::Component {
+ public:
+  using Chalenge = HelperClass::Chalenge;
+
+  // The live controller of the gameplay screen, or nullptr.
+  static GameplayManager* instance;
+
+  explicit GameplayManager(tovalo::GameObject& owner);
+  ~GameplayManager() override;
+
+  // ---- Fields, in the order the game knows them ----
+  RosterRef players;
+  Chalenge chalengeCurrent;
+  std::vector<Chalenge> listChalenge;
+  std::vector<Chalenge> listDuelChalenge;
+  std::int32_t iCategory = 0;
+  std::int32_t iUserSelected = 0;
+  std::int32_t iNextQuestion = 0;
+  std::int32_t iMinSip = 0, iMaxSip = 0;
+  tovalo::GameObject* objbtnrate = nullptr;
+  tovalo::GameObject* objlikedislike = nullptr;
+  tovalo::GameObject* duelCanvas = nullptr;
+  tovalo::Label* tmptitle = nullptr;
+  tovalo::Label* tmpdare = nullptr;
+  tovalo::Animator* animbot = nullptr;
+  tovalo::Animator* animcontent = nullptr;
+  tovalo::Image* imgbackground = nullptr;
+  tovalo::Image* duelBlackLineTop = nullptr;
+  tovalo::Image* duelBlackLineBottom = nullptr;
+  std::vector<tovalo::Color> colscat;
+  tovalo::Button* clicknextButton = nullptr;
+  tovalo::GameObject* moremodeScreen = nullptr;
+  std::vector<tovalo::GameObject*> duelIntroSound;
+  std::vector<tovalo::GameObject*> duelPictureArray;
+  bool isDuel = false;
+  tovalo::Animator* duelPanelAnimator = nullptr;
+  tovalo::GameObject* _blackLineTop = nullptr;
+  tovalo::GameObject* _blackLineBottom = nullptr;
+  std::string duelTitleColor;
+  std::string challengeTitleColor;
+  tovalo::GameObject* fadeObj = nullptr;
+  std::int32_t currentduelcount = 0;
+  std::int32_t duelturn = 0;
+  std::int32_t iNextDuel = 0;
+  std::int32_t introDuelIndex = 0;
+  std::int32_t chalengecount = 0;
+  bool isShow = true;
+  bool showRateDare = true;
+
+  // ---- Deck and turns ----
+  void LoadContent();
+  void AdjustLevelforServer(std::int32_t lvl);
+  void clickNext();
+  bool questionIsOk();
+  bool duelchalengeIsOk();
+  std::int32_t CountListQuestionDone();
+  void resetIdDone();
+  void resetDuelIdDone();
+  void resetInextQuestion();
+  void reshuffle(std::vector<Chalenge>& texts);
+  static std::int32_t ServerCategory(std::int32_t lvl);
+
+  // ---- Card text ----
+  std::string getfinalstring(const std::string& str);
+
+  // ---- Duel intro ----
+  tovalo::Routine duelCanvasShow(std::string player1, std::string player2);
+  void closeDuelPanel(tovalo::GameObject* duelImageParent);
+  tovalo::Routine delayTime(float delaytime);
+
+  // ---- Controls ----
+  void clicklikedislike(bool islike);
+  void clickrate();
+  void clickbot();
+  void goback();
+  void MoreMode();
+  void StartGameWhilePlaying(std::int32_t lvl);
+  tovalo::Routine ShowHideChallenge(bool isShowAnim);
+
+ protected:
+  void Awake() override;
+  void Start() override;
+
+ private:
+  tovalo::Routine ieLoadContent();
+  tovalo::Routine delayMoreMode();
+  tovalo::Routine delayStartInGame(std::int32_t lvl);
+
+  void FindScreenObjects();
+  void RegisterHandlers();
+  void SetCardColor(std::int32_t colortemp);
+  int Draw(int lo, int hi) { return services().random->Range(lo, hi); }
+  tovalo::PreferenceStore& prefs() const { return *services().prefs; }
+
+  bool removed_ = false;  // a second controller that gave way to the live one
+  DoneList normalDone_;
+  DoneList duelDone_;
+};

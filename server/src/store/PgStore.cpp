@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "store/Backends.h"
 #include "store/Content.h"
@@ -32,7 +33,6 @@ constexpr Prepared kSoft{"soft",
 constexpr Prepared kVoteGood{"vote_good", "UPDATE Corvane SET good = good + 1 WHERE id = $1::bigint RETURNING id"};
 constexpr Prepared kVoteBad{"vote_bad", "UPDATE Corvane SET bad = bad + 1 WHERE id = $1::bigint RETURNING id"};
 constexpr Prepared kVersion{"content_version", "SELECT version FROM content_version WHERE id = 1"};
-constexpr Prepared kAll[] = {kFeed, kSoft, kVoteGood, kVoteBad};
 
 const char* const kUpdateRowSql =
     "UPDATE Corvane SET colortemp = $1::int, players = $2::int"
@@ -88,6 +88,8 @@ class PgConn {
       Trim(error);
       return false;
     }
+    // Notices ("already exists, skipping") are expected chatter, not errors.
+    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
     if (PQsetClientEncoding(c_, "UTF8") != 0) {
       *error = "cannot set the client encoding to UTF8";
       return false;
@@ -109,23 +111,15 @@ class PgConn {
       *error = "PostgreSQL database encoding is " + v + ", UTF8 is needed";
       return false;
     }
-    for (const auto& p : kAll) {
-      Result r(PQprepare(c_, p.name, p.sql, 0, nullptr), PQclear);
-      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        *error = std::string("cannot prepare ") + p.name + ": " + PQerrorMessage(c_);
-        Trim(error);
-        return false;
-      }
-    }
     return true;
   }
 
-  // The content_version statement needs the schema, so it is prepared on first use.
+  // Prepared on first use: the statements need the schema, which may not exist yet.
   Result Run(const Prepared& p, std::initializer_list<const char*> params) {
-    if (std::string_view(p.name) == kVersion.name && !versionPrepared_) {
+    if (!prepared_.count(p.name)) {
       Result r(PQprepare(c_, p.name, p.sql, 0, nullptr), PQclear);
       if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return r;
-      versionPrepared_ = true;
+      prepared_.insert(p.name);
     }
     std::vector<const char*> v(params);
     return Result(PQexecPrepared(c_, p.name, static_cast<int>(v.size()), v.data(), nullptr, nullptr, 0),
@@ -171,7 +165,7 @@ class PgConn {
 
   PGconn* c_ = nullptr;
   bool broken_ = false;
-  bool versionPrepared_ = false;
+  std::set<std::string> prepared_;
 };
 
 ChallengeRow ReadRow(PGresult* r, int i) {

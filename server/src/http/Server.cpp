@@ -55,6 +55,14 @@ class AccessLog {
     line += tail;
     std::lock_guard<std::mutex> lock(mutex_);
     std::fwrite(line.data(), 1, line.size(), stdout);
+    dirty_ = true;
+  }
+
+  // Called by a timer: one flush per tick instead of one write per request.
+  void Flush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dirty_) std::fflush(stdout);
+    dirty_ = false;
   }
 
  private:
@@ -66,8 +74,18 @@ class AccessLog {
   }
 
   bool enabled_;
+  bool dirty_ = false;
   std::mutex mutex_;
 };
+
+void FlushEvery(net::steady_timer& timer, AccessLog& log) {
+  timer.expires_after(std::chrono::milliseconds(200));
+  timer.async_wait([&timer, &log](beast::error_code ec) {
+    if (ec) return;
+    log.Flush();
+    FlushEvery(timer, log);
+  });
+}
 
 struct Shared {
   const ServerOptions& options;
@@ -406,6 +424,8 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
 
   net::signal_set signals(ioc, SIGINT, SIGTERM);
   signals.async_wait([&ioc](beast::error_code, int) { ioc.stop(); });
+  net::steady_timer flushTimer(ioc);
+  FlushEvery(flushTimer, shared.log);
 
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(ioThreads - 1));

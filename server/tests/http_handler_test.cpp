@@ -1,0 +1,335 @@
+// HandleRequest against an in-memory store: the answers of the three posts,
+// the refusals, static files and the vote limiter, with no sockets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "http/Handler.h"
+#include "http/RateLimiter.h"
+#include "http/StaticFiles.h"
+
+namespace tovalo::server::http {
+namespace {
+
+namespace bhttp = boost::beast::http;
+
+// In-memory store that records what the handler asked for.
+class MemoryStore : public Store {
+ public:
+  bool failing = false;
+  std::map<std::int64_t, ChallengeRow> rows;
+  std::map<std::string, bool> soft;  // "app|version|platform"
+  std::string lastFeed;
+  int calls = 0;
+
+  template <typename T>
+  StoreResult<T> Fail() {
+    StoreResult<T> r;
+    r.status = StoreStatus::Error;
+    r.error = "disk on fire";
+    return r;
+  }
+
+  StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
+    ++calls;
+    if (failing) return Fail<std::string>();
+    lastFeed = std::string(lang) + "/" + std::to_string(category) + "/" + std::to_string(maxPlayers);
+    std::string out = "[";
+    for (const auto& [id, r] : rows) {
+      if (r.lang != lang || r.category != category || r.players > maxPlayers) continue;
+      if (out.size() > 1) out += ",";
+      out += "{\"id\":" + std::to_string(id) + "}";
+    }
+    return {StoreStatus::Ok, out + "]", {}};
+  }
+  StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
+    ++calls;
+    if (failing) return Fail<bool>();
+    auto it = soft.find(std::string(app) + "|" + std::string(version) + "|" + std::to_string(platform));
+    return {StoreStatus::Ok, it == soft.end() ? true : it->second, {}};
+  }
+  StoreResult<bool> Vote(std::int64_t id, VoteKind kind) override {
+    ++calls;
+    if (failing) return Fail<bool>();
+    auto it = rows.find(id);
+    if (it == rows.end()) return {StoreStatus::NotFound, false, {}};
+    (kind == VoteKind::Good ? it->second.good : it->second.bad) += 1;
+    return {StoreStatus::Ok, true, {}};
+  }
+  StoreResult<int> Import(const std::vector<ChallengeRow>&) override { return Fail<int>(); }
+  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string>, std::optional<int>) override {
+    return Fail<std::vector<ChallengeRow>>();
+  }
+  StoreResult<std::vector<SoftRow>> ListSoft() override { return Fail<std::vector<SoftRow>>(); }
+  StoreResult<bool> SetSoft(const SoftRow&) override { return Fail<bool>(); }
+  StoreResult<std::vector<ChallengeRow>> Stats() override { return Fail<std::vector<ChallengeRow>>(); }
+  StoreResult<std::string> IntegrityCheck() override { return {StoreStatus::Ok, "ok", {}}; }
+  StoreResult<int> SchemaVersion() override {
+    if (failing) return Fail<int>();
+    return {StoreStatus::Ok, 1, {}};
+  }
+};
+
+std::string Enc(std::string_view s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_') {
+      out.push_back(static_cast<char>(c));
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+Request Post(std::string target, std::string body) {
+  Request req{bhttp::verb::post, target, 11};
+  req.set(bhttp::field::content_type, "application/x-www-form-urlencoded");
+  req.body() = std::move(body);
+  req.prepare_payload();
+  return req;
+}
+
+Request Get(std::string target, bhttp::verb verb = bhttp::verb::get) { return Request{verb, target, 11}; }
+
+class HandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ChallengeRow a;
+    a.id = 1, a.lang = "en", a.category = 3, a.players = 2;
+    ChallengeRow b = a;
+    b.id = 2, b.players = 5;
+    ChallengeRow c = a;
+    c.id = 3, c.lang = "fr";
+    store.rows = {{1, a}, {2, b}, {3, c}};
+    store.soft["Tovalo|2.1.7|1"] = false;
+    ctx.store = &store;
+  }
+  Response Run(const Request& req) { return HandleRequest(req, ctx, "10.0.0.1"); }
+  Response Feed(std::string query, std::string rownbr = "&rownbr=5") {
+    return Run(Post(kFeedPath, "query=" + Enc(query) + rownbr));
+  }
+
+  MemoryStore store;
+  ServiceContext ctx;
+};
+
+TEST_F(HandlerTest, FeedAnswersTheStoreJsonForTheRecognisedValues) {
+  auto res = Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4");
+  EXPECT_EQ(res.result(), bhttp::status::ok);
+  EXPECT_EQ(res[bhttp::field::content_type], "application/json; charset=utf-8");
+  EXPECT_EQ(res.body(), "[{\"id\":1}]");
+  EXPECT_EQ(store.lastFeed, "en/3/4");
+  res = Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'it' AND category = 3 AND players <= 4");
+  EXPECT_EQ(res.body(), "[]");
+}
+
+TEST_F(HandlerTest, SoftAnswersElevenOrTen) {
+  auto soft = [&](const char* version) {
+    return Run(Post(kSoftPath, "query=" +
+                                   Enc(std::string("Select soft from Soft_manager where app = 'Tovalo' AND version = '") +
+                                       version + "' AND platform = 1") +
+                                   "&rownbr=1"));
+  };
+  auto known = soft("2.1.7");
+  EXPECT_EQ(known.result(), bhttp::status::ok);
+  EXPECT_EQ(known.body(), "10");
+  EXPECT_EQ(soft("9.9.9").body(), "11");  // no row yet: the double says soft
+}
+
+TEST_F(HandlerTest, VoteCountsAndAnswers404ForUnknownIds) {
+  auto vote = [&](std::string q) { return Run(Post(kVotePath, "query=" + Enc(q))); };
+  EXPECT_EQ(vote("UPDATE Corvane SET good = good+1 WHERE id=2").result(), bhttp::status::ok);
+  EXPECT_EQ(vote("UPDATE Corvane SET bad = bad+1 WHERE id=2").result(), bhttp::status::ok);
+  EXPECT_EQ(vote("UPDATE Corvane SET bad = bad+1 WHERE id=2").result(), bhttp::status::ok);
+  EXPECT_EQ(vote("UPDATE Corvane SET bad = bad+1 WHERE id=-1").result(), bhttp::status::not_found);
+  EXPECT_EQ(store.rows[2].good, 1);
+  EXPECT_EQ(store.rows[2].bad, 2);
+}
+
+TEST_F(HandlerTest, RefusalsAre400WithAReasonAndNeverReachTheStore) {
+  const std::string feedQ =
+      "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4");
+  const std::string voteQ = "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1");
+  struct Case {
+    const char* path;
+    std::string body;
+  };
+  const Case cases[] = {
+      {kFeedPath, feedQ},                         // rownbr missing
+      {kFeedPath, feedQ + "&rownbr=five"},
+      {kFeedPath, feedQ + "&rownbr=99999999999"},
+      {kFeedPath, feedQ + "&rownbr=5&extra=1"},
+      {kFeedPath, "rownbr=5"},                    // query missing
+      {kFeedPath, feedQ + "%3B&rownbr=5"},        // trailing ';'
+      {kFeedPath, "query=%ZZ&rownbr=5"},
+      {kFeedPath, voteQ + "&rownbr=5"},           // a vote sent to the feed
+      {kSoftPath, feedQ + "&rownbr=1"},
+      {kVotePath, voteQ + "&rownbr=1"},           // rownbr must be absent
+      {kVotePath, voteQ + "%3B+DROP+TABLE+Corvane"},
+      {kVotePath, voteQ + "&query=x"},
+  };
+  for (const auto& c : cases) {
+    auto res = Run(Post(c.path, c.body));
+    EXPECT_EQ(res.result(), bhttp::status::bad_request) << c.path << " " << c.body;
+    EXPECT_FALSE(res.body().empty());
+  }
+  EXPECT_EQ(store.calls, 0);
+  EXPECT_EQ(store.rows[1].good, 0);
+}
+
+TEST_F(HandlerTest, StoreErrorsAreNever200) {
+  store.failing = true;
+  EXPECT_EQ(Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4")
+                .result(),
+            bhttp::status::service_unavailable);
+  EXPECT_EQ(Run(Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"))).result(),
+            bhttp::status::service_unavailable);
+  auto health = Run(Get("/healthz"));
+  EXPECT_EQ(health.result(), bhttp::status::service_unavailable);
+  EXPECT_EQ(health.body().find("disk on fire"), std::string::npos);  // details stay in the log
+}
+
+TEST_F(HandlerTest, MethodsPathsAndTypes) {
+  auto getFeed = Run(Get(kFeedPath));
+  EXPECT_EQ(getFeed.result(), bhttp::status::method_not_allowed);
+  EXPECT_EQ(getFeed[bhttp::field::allow], "POST");
+  EXPECT_EQ(Run(Get("/nothing-here")).result(), bhttp::status::not_found);
+  auto postHealth = Run(Post("/healthz", "x=1"));
+  EXPECT_EQ(postHealth.result(), bhttp::status::method_not_allowed);
+  EXPECT_EQ(postHealth[bhttp::field::allow], "GET, HEAD");
+  auto json = Post(kVotePath, "{\"query\":1}");
+  json.set(bhttp::field::content_type, "application/json");
+  EXPECT_EQ(Run(json).result(), bhttp::status::unsupported_media_type);
+  auto utf = Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"));
+  utf.set(bhttp::field::content_type, "Application/X-WWW-Form-Urlencoded; charset=UTF-8");
+  EXPECT_EQ(Run(utf).result(), bhttp::status::ok);
+  EXPECT_EQ(Run(Get("/healthz")).body(), "ok");
+}
+
+TEST_F(HandlerTest, VoteLimiterAnswers429PerAddress) {
+  RateLimiter limiter(1, 3);
+  ctx.voteLimiter = &limiter;
+  auto req = Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"));
+  int ok = 0, limited = 0;
+  for (int i = 0; i < 6; ++i) {
+    auto res = Run(req);
+    ok += res.result() == bhttp::status::ok;
+    limited += res.result() == bhttp::status::too_many_requests;
+  }
+  // Burst of 3; the loop is far quicker than one refill per second.
+  EXPECT_EQ(ok, 3);
+  EXPECT_EQ(limited, 3);
+  EXPECT_EQ(store.rows[1].good, 3);
+  EXPECT_EQ(HandleRequest(req, ctx, "10.0.0.2").result(), bhttp::status::ok);  // another phone
+  // Feed posts are not limited.
+  EXPECT_EQ(Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4")
+                .result(),
+            bhttp::status::ok);
+}
+
+TEST(HttpRateLimiter, RefillsAndBoundsItsMemory) {
+  using namespace std::chrono;
+  RateLimiter limiter(10, 2, 100);
+  auto t0 = RateLimiter::Clock::time_point{} + hours(1);
+  EXPECT_TRUE(limiter.Allow("a", t0));
+  EXPECT_TRUE(limiter.Allow("a", t0));
+  EXPECT_FALSE(limiter.Allow("a", t0));
+  EXPECT_FALSE(limiter.Allow("a", t0 + milliseconds(50)));
+  EXPECT_TRUE(limiter.Allow("a", t0 + milliseconds(160)));  // 1.6 tokens back
+  EXPECT_FALSE(limiter.Allow("a", t0 + milliseconds(170)));
+  for (int i = 0; i < 10000; ++i) limiter.Allow("addr" + std::to_string(i), t0 + milliseconds(i));
+  EXPECT_LE(limiter.TrackedAddresses(), 100u);
+  // Eviction drops idle (refilled) buckets first: a busy address keeps its state.
+  RateLimiter small(1, 2, 4);
+  small.Allow("busy", t0);
+  small.Allow("busy", t0);
+  for (int i = 0; i < 3; ++i) small.Allow("idle" + std::to_string(i), t0 - hours(1));
+  small.Allow("new", t0);
+  EXPECT_FALSE(small.Allow("busy", t0));
+}
+
+class StaticTest : public HandlerTest {
+ protected:
+  void SetUp() override {
+    HandlerTest::SetUp();
+    base = std::filesystem::temp_directory_path() / ("tovalo-static-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "www" / "sub");
+    Write(base / "www" / "index.html", "<p>home</p>");
+    Write(base / "www" / "app.wasm", std::string("\0asm", 4));
+    Write(base / "www" / "sub" / "index.html", "<p>sub</p>");
+    Write(base / "www" / ".env", "SECRET=1");
+    Write(base / "outside.txt", "outside");
+    std::filesystem::create_symlink(base / "outside.txt", base / "www" / "escape.txt");
+    std::string error;
+    files = StaticFiles::Open((base / "www").string(), &error);
+    ASSERT_TRUE(files) << error;
+    ctx.files = &*files;
+  }
+  void TearDown() override { std::filesystem::remove_all(base); }
+  static void Write(const std::filesystem::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+  std::filesystem::path base;
+  std::optional<StaticFiles> files;
+};
+
+TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
+  auto home = Run(Get("/"));
+  EXPECT_EQ(home.result(), bhttp::status::ok);
+  EXPECT_EQ(home.body(), "<p>home</p>");
+  EXPECT_EQ(home[bhttp::field::content_type], "text/html; charset=utf-8");
+  auto wasm = Run(Get("/app.wasm?v=3"));
+  EXPECT_EQ(wasm[bhttp::field::content_type], "application/wasm");
+  EXPECT_EQ(wasm.body().size(), 4u);
+  EXPECT_EQ(Run(Get("/sub/")).body(), "<p>sub</p>");
+  EXPECT_EQ(Run(Get("/sub")).body(), "<p>sub</p>");
+  for (const char* bad : {"/../outside.txt", "/sub/../../outside.txt", "/%2e%2e/outside.txt", "/sub/%2E%2E/%2E%2E/outside.txt",
+                          "/escape.txt", "/.env", "/%2eenv", "/sub%2F..%2F..%2Foutside.txt", "/..%5Coutside.txt", "/%00",
+                          "/missing.js", "/%zz"}) {
+    EXPECT_EQ(Run(Get(bad)).result(), bhttp::status::not_found) << bad;
+  }
+  EXPECT_EQ(Run(Post("/index.html", "a=1")).result(), bhttp::status::method_not_allowed);
+}
+
+TEST_F(StaticTest, ConditionalRequestsAndHead) {
+  auto first = Run(Get("/app.wasm"));
+  std::string etag(first[bhttp::field::etag]);
+  std::string lastModified(first[bhttp::field::last_modified]);
+  ASSERT_FALSE(etag.empty());
+  EXPECT_FALSE(first[bhttp::field::cache_control].empty());
+
+  auto again = Get("/app.wasm");
+  again.set(bhttp::field::if_none_match, "\"other\", " + etag);
+  auto r304 = Run(again);
+  EXPECT_EQ(r304.result(), bhttp::status::not_modified);
+  EXPECT_TRUE(r304.body().empty());
+
+  auto since = Get("/app.wasm");
+  since.set(bhttp::field::if_modified_since, lastModified);
+  EXPECT_EQ(Run(since).result(), bhttp::status::not_modified);
+  since.set(bhttp::field::if_modified_since, "Thu, 01 Jan 1998 00:00:00 GMT");
+  EXPECT_EQ(Run(since).result(), bhttp::status::ok);
+
+  // A changed file gets a new tag, so the old one no longer matches.
+  Write(base / "www" / "app.wasm", "\0asm-longer");
+  EXPECT_EQ(Run(again).result(), bhttp::status::ok);
+
+  auto head = Run(Get("/index.html", bhttp::verb::head));
+  EXPECT_EQ(head.result(), bhttp::status::ok);
+  EXPECT_TRUE(head.body().empty());
+  EXPECT_EQ(head[bhttp::field::content_length], "11");
+}
+
+}  // namespace
+}  // namespace tovalo::server::http

@@ -1,0 +1,206 @@
+// The engine on its own: routines and their waits, screens, objects, bindings.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/Engine.h"
+#include "platform/fake/FakePlatform.h"
+#include "platform/native/HtmlLayout.h"
+
+using namespace tovalo;
+
+namespace {
+
+class InlineLayouts : public LayoutSource {
+ public:
+  std::map<std::string, std::string, std::less<>> html;
+  bool Load(std::string_view screen, LayoutNode& root, std::string& error) override {
+    auto it = html.find(screen);
+    if (it == html.end()) {
+      error = "no such screen";
+      return false;
+    }
+    return ParseHtmlLayout(it->second, root, &error);
+  }
+};
+
+std::vector<std::string>* g_events = nullptr;
+
+// Records its lifecycle, and runs whatever routine a test hands it.
+class Probe : public Component {
+ public:
+  explicit Probe(GameObject& o) : Component(o) {
+    Handler("poke", [this](const HandlerArgs& a) { Note("poke " + a.Text(0) + " " + a.Text(1)); });
+  }
+  ~Probe() override { Note("destroyed"); }
+  void Note(const std::string& what) const { g_events->push_back(gameObject().name() + ":" + what); }
+  void Awake() override { Note("awake"); }
+  void Start() override { Note("start"); }
+  void Update() override { Note("update"); }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_events = &events;
+    registry.Add<Probe>("Probe");
+    engine = std::make_unique<Engine>(platform.services(), layouts, registry);
+  }
+  void TearDown() override {
+    engine.reset();
+    g_events = nullptr;
+  }
+  Probe& ProbeNamed(const std::string& name) { return *engine->Find(name)->GetComponent<Probe>(); }
+  bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+
+  std::vector<std::string> events;
+  fake::Platform platform;
+  InlineLayouts layouts;
+  ComponentRegistry registry;
+  std::unique_ptr<Engine> engine;
+};
+
+const char* kScreenA = R"X(<body>
+  <div data-name="root" data-component="Probe">
+    <p data-name="label">Hello <b>x</b></p>
+    <button data-name="btn" data-click="poke(3, 'a b')">Go</button>
+    <div data-name="late" data-component="Probe" hidden></div>
+    <ul data-name="list"><li data-name="one"></li><li data-name="two"></li></ul>
+    <div data-name="tpl" data-template data-component="Probe"><span data-name="inner">t</span></div>
+  </div>
+  <div data-name="keeper" data-component="Probe"></div>
+</body>)X";
+
+const char* kScreenB = R"X(<body><div data-name="other" data-component="Probe"></div></body>)X";
+
+}  // namespace
+
+TEST_F(EngineTest, ScreenLifecycleAndObjects) {
+  layouts.html = {{"A", kScreenA}, {"B", kScreenB}};
+  engine->LoadScreen("A");
+  EXPECT_TRUE(events.empty()) << "a load waits for the next frame";
+  engine->Frame(0.016);
+  EXPECT_TRUE(engine->layoutErrors().empty());
+  // Creation at load for shown objects only; Start before the first Update.
+  std::vector<std::string> first(events.begin(), events.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"root:awake", "keeper:awake", "root:start", "keeper:start",
+                                             "root:update", "keeper:update"}));
+  EXPECT_EQ(engine->Find("label")->label()->text(), "Hello");
+  EXPECT_EQ(engine->Find("list")->child(1)->name(), "two");
+  EXPECT_FALSE(engine->Find("tpl")->activeInHierarchy());
+
+  events.clear();
+  engine->Find("late")->SetActive(true);
+  EXPECT_EQ(events, std::vector<std::string>{"late:awake"});
+
+  // Templates are copied, shown, into a container, after its children.
+  GameObject& copy = engine->Instantiate(*engine->Find("tpl"), engine->Find("list"));
+  EXPECT_TRUE(copy.activeInHierarchy());
+  EXPECT_EQ(copy.siblingIndex(), 2);
+  EXPECT_EQ(copy.FindChild("inner")->label()->text(), "t");
+  EXPECT_TRUE(Has("tpl:awake"));
+
+  // Bound controls pass their arguments; a hidden or non-interactive one does nothing.
+  events.clear();
+  EXPECT_TRUE(engine->Find("btn")->button()->Click());
+  EXPECT_EQ(events, std::vector<std::string>{"root:poke 3 a b"});
+  engine->Find("btn")->button()->SetInteractable(false);
+  EXPECT_FALSE(engine->Find("btn")->button()->Click());
+
+  engine->KeepAcrossLoads(*engine->Find("keeper"));
+  events.clear();
+  engine->LoadScreen("B");
+  engine->Frame(0.016);
+  EXPECT_TRUE(Has("root:destroyed"));
+  EXPECT_FALSE(Has("keeper:destroyed"));
+  EXPECT_EQ(engine->Find("root"), nullptr);
+  EXPECT_NE(engine->Find("keeper"), nullptr);
+  EXPECT_TRUE(Has("other:start"));
+  EXPECT_EQ(engine->screenName(), "B");
+}
+
+TEST_F(EngineTest, LayoutFaultsAreReported) {
+  layouts.html = {{"Bad", R"X(<body><div data-component="Nope"></div>
+      <div data-name="p" data-component="Probe"></div>
+      <button data-name="b" data-click="missing(1)"></button></body>)X"}};
+  engine->LoadScreen("Bad");
+  engine->Frame(0.016);
+  engine->LoadScreen("Absent");
+  engine->Frame(0.016);
+  ASSERT_EQ(engine->layoutErrors().size(), 3u);
+  EXPECT_NE(engine->layoutErrors()[0].find("unknown component 'Nope'"), std::string::npos);
+  EXPECT_NE(engine->layoutErrors()[1].find("missing(1)"), std::string::npos);
+  EXPECT_NE(engine->layoutErrors()[2].find("Absent"), std::string::npos);
+  EXPECT_EQ(engine->screenName(), "Bad") << "a screen that cannot load leaves the current one";
+}
+
+namespace {
+
+Routine Steps(std::vector<std::string>& log, std::shared_ptr<WebRequest> request) {
+  log.push_back("first");
+  co_await WaitForNextFrame();
+  log.push_back("next frame");
+  co_await WaitForEndOfFrame();
+  log.push_back("end of frame");
+  co_await WaitForSeconds(0.5);
+  log.push_back("0.5 s");
+  co_await WaitForFixedStep();
+  log.push_back("fixed step");
+  WebOutcome outcome = co_await WaitForRequest(request);
+  log.push_back("answer " + outcome.body);
+}
+
+}  // namespace
+
+TEST_F(EngineTest, RoutineWaits) {
+  layouts.html = {{"B", kScreenB}};
+  engine->LoadScreen("B");
+  engine->Frame(0.1);
+  Probe& p = ProbeNamed("other");
+  std::vector<std::string> log;
+  auto request = std::make_shared<WebRequest>("http://x/");
+  p.StartCoroutine(Steps(log, request));
+  EXPECT_EQ(log, std::vector<std::string>{"first"}) << "the first step runs inside the start";
+
+  engine->Frame(0.1);  // t = 0.2
+  EXPECT_EQ(log.back(), "end of frame") << "next frame, then end of that same frame";
+  engine->Frame(0.2);  // t = 0.4
+  EXPECT_EQ(log.back(), "end of frame");
+  engine->Frame(0.2);  // t = 0.6 >= 0.2 + 0.5? no: 0.6 < 0.7
+  EXPECT_EQ(log.back(), "end of frame");
+  engine->Frame(0.1);  // t = 0.7
+  EXPECT_EQ(log.back(), "0.5 s");
+  engine->Frame(0.01);  // less than one fixed step
+  EXPECT_EQ(log.back(), "0.5 s");
+  engine->Frame(0.02);
+  EXPECT_EQ(log.back(), "fixed step");
+  engine->Frame(0.1);
+  EXPECT_EQ(log.back(), "fixed step") << "no answer yet";
+  request->Complete({true, 200, "ok", ""});
+  EXPECT_EQ(log.back(), "fixed step") << "an answer is taken up by the next frame";
+  engine->Frame(0.1);
+  EXPECT_EQ(log.back(), "answer ok");
+  EXPECT_EQ(engine->scheduler().size(), 0u);
+}
+
+TEST_F(EngineTest, RoutinesDieWithTheirComponent) {
+  layouts.html = {{"A", kScreenA}, {"B", kScreenB}};
+  engine->LoadScreen("A");
+  engine->Frame(0.1);
+  std::vector<std::string> log;
+  auto request = std::make_shared<WebRequest>("http://x/");
+  ProbeNamed("root").StartCoroutine(Steps(log, request));
+  EXPECT_EQ(engine->scheduler().size(), 1u);
+  engine->LoadScreen("B");
+  engine->Frame(0.1);
+  EXPECT_EQ(engine->scheduler().size(), 0u);
+  request->Complete({true, 200, "late", ""});
+  engine->Frame(1);
+  EXPECT_EQ(log, std::vector<std::string>{"first"});
+}
+
+TEST(FormEncoding, FieldsInOrderAndEscaped) {
+  EXPECT_EQ(EncodeForm({{"query", "SELECT a = 'x' AND b <= 3"}, {"rownbr", "5"}}),
+            "query=SELECT+a+%3D+%27x%27+AND+b+%3C%3D+3&rownbr=5");
+  EXPECT_EQ(EncodeForm({{"q", "é&%+"}}), "q=%C3%A9%26%25%2B");
+}

@@ -85,6 +85,17 @@ class Conn {
   }
 
   sqlite3* db() const { return db_; }
+
+  // A write into a file that was unlinked or replaced would be lost at the next
+  // start, and WAL mode does not notice it on its own.
+  bool Moved(std::string* error) {
+    int moved = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) {
+      *error = "the database file was removed or replaced while open";
+      return true;
+    }
+    return false;
+  }
   std::string Err() const { return sqlite3_errmsg(db_); }
 
   bool Exec(const char* sql, std::string* error) {
@@ -316,8 +327,9 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (!writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
-      if (!ImportRows(writer_, rows, &added, &changed, &error) || !writer_.Exec("COMMIT", &error)) {
+      if (writer_.Moved(&error) || !writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
+      if (!ImportRows(writer_, rows, &added, &changed, &error) || !writer_.Exec("COMMIT", &error) ||
+          writer_.Moved(&error)) {
         std::string ignored;
         writer_.Exec("ROLLBACK", &ignored);
         return Fail<int>(error);
@@ -361,8 +373,10 @@ class SqliteStore final : public Store {
     BindText(s, 2, row.version);
     sqlite3_bind_int(s, 3, row.platform);
     sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
+    if (writer_.Moved(&error)) return Fail<bool>(error);
     // A lone statement is its own transaction; the busy timeout covers other processes.
     if (sqlite3_step(s) != SQLITE_DONE) return Fail<bool>(writer_.Err());
+    if (writer_.Moved(&error)) return Fail<bool>(error);
     return Okay(true);
   }
 
@@ -538,7 +552,7 @@ class SqliteStore final : public Store {
     bool ok;
     {
       std::lock_guard lk(writeMu_);
-      ok = writer_.Exec("BEGIN IMMEDIATE", &error);
+      ok = !writer_.Moved(&error) && writer_.Exec("BEGIN IMMEDIATE", &error);
       sqlite3_stmt* good = ok ? writer_.Prepare(kVoteGoodSql, &error) : nullptr;
       sqlite3_stmt* bad = good ? writer_.Prepare(kVoteBadSql, &error) : nullptr;
       ok = bad != nullptr;
@@ -553,7 +567,7 @@ class SqliteStore final : public Store {
           status[i] = StoreStatus::NotFound;
         }
       }
-      if (ok) ok = writer_.Exec("COMMIT", &error);
+      if (ok) ok = writer_.Exec("COMMIT", &error) && !writer_.Moved(&error);
       if (!ok) {
         std::string ignored;
         if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);

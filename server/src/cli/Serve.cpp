@@ -1,5 +1,6 @@
 // `tovalo-server serve`: options, the store, then the HTTP service.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@ constexpr char kUsage[] =
     "  --threads N               I/O threads (default: number of cores, at most 8)\n"
     "  --handler-threads N       threads for request handling and store calls (default 32; 0 = on I/O threads)\n"
     "  --soft-when-unknown yes|no  soft wording for an app version without a row (default yes)\n"
+"  --header-timeout-ms N     deadline for a whole request header (default 10000)\n"
+    "  --body-idle-ms N          longest pause inside a request body (default 5000)\n"
     "  --no-access-log           no access-log line per request on stdout\n"
     "  --help                    this text\n";
 
@@ -100,6 +103,12 @@ int CmdServe(int argc, char** argv) {
     } else if (a == "--handler-threads") {
       if (!ParseCount(v, 0, 1024, &n)) return Usage("--handler-threads takes a number from 0 to 1024");
       opt.handlerThreads = static_cast<int>(n);
+    } else if (a == "--header-timeout-ms") {
+      if (!ParseCount(v, 50, 600000, &n)) return Usage("--header-timeout-ms takes a number from 50 to 600000");
+      opt.headerDeadline = std::chrono::milliseconds(n);
+    } else if (a == "--body-idle-ms") {
+      if (!ParseCount(v, 50, 600000, &n)) return Usage("--body-idle-ms takes a number from 50 to 600000");
+      opt.bodyIdle = std::chrono::milliseconds(n);
     } else if (a == "--soft-when-unknown") {
       if (std::strcmp(v, "yes") == 0) {
         storeOptions.softWhenUnknown = true;

@@ -1,10 +1,46 @@
+#include <memory>
+
+#include "game/core/ChallengeVote.h"
 #include "game/core/GameplayManager.h"
+#include "game/screens/MoreModeManager.h"
+
+#ifndef TOVALO_STORE_URL
+#define TOVALO_STORE_URL "https://tovalo.app/store"
+#endif
 
 using tovalo::HandlerArgs;
 using tovalo::Routine;
 
+namespace {
+
+// "A=B=C" -> {"A", "B", "C"}; empty pieces are kept.
+Roster SplitRoster(const std::string& text) {
+  Roster out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find('=', start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+}  // namespace
+
 void GameplayManager::RegisterHandlers() {
   Handler("clickNext", [this](const HandlerArgs&) { clickNext(); });
+  Handler("clicklikedislike", [this](const HandlerArgs& a) {
+    const std::string v = a.Text(0);
+    if (v != "true" && v != "false") engine().ReportLayoutError("clicklikedislike wants true or false, got '" + v + "'");
+    clicklikedislike(a.Bool(0));
+  });
+  Handler("clickrate", [this](const HandlerArgs&) { clickrate(); });
+  Handler("clickbot", [this](const HandlerArgs&) { clickbot(); });
+  Handler("goback", [this](const HandlerArgs&) { goback(); });
+  Handler("MoreMode", [this](const HandlerArgs&) { MoreMode(); });
+  Handler("StartGameWhilePlaying", [this](const HandlerArgs& a) { StartGameWhilePlaying(a.Int(0)); });
+  // The layout names the pictures' parent; the engine hands us its name.
+  Handler("closeDuelPanel", [this](const HandlerArgs& a) { closeDuelPanel(&Require(a.Text(0))); });
 }
 
 Routine GameplayManager::ShowHideChallenge(bool isShowAnim) {
@@ -18,4 +54,57 @@ Routine GameplayManager::ShowHideChallenge(bool isShowAnim) {
   co_await tovalo::WaitForSeconds(0.5);
   animcontent->SetBool("isShow", true);
   clicknextButton->SetInteractable(true);
+}
+
+void GameplayManager::clicklikedislike(bool islike) {
+  objlikedislike->SetActive(false);
+  ChallengeVote::Post(*services().web, islike, chalengeCurrent.id);
+  clickNext();
+}
+
+void GameplayManager::clickrate() { services().browser->OpenURL(TOVALO_STORE_URL); }
+
+void GameplayManager::clickbot() { animbot->SetTrigger("switch"); }
+
+void GameplayManager::goback() { engine().LoadScreen("Player"); }
+
+void GameplayManager::MoreMode() { StartCoroutine(delayMoreMode()); }
+
+Routine GameplayManager::delayMoreMode() {
+  if (fadeObj->animator()) fadeObj->animator()->Play("FadeIn");
+  co_await tovalo::WaitForSeconds(0.5);
+  engine().SetOrientation(tovalo::Orientation::Portrait);
+  moremodeScreen->SetActive(true);
+  if (fadeObj->animator()) fadeObj->animator()->Play("FadeOut");
+}
+
+void GameplayManager::StartGameWhilePlaying(std::int32_t lvl) {
+  if (lvl == 0) {
+    StartCoroutine(delayStartInGame(0));
+    return;
+  }
+  if (MoreModeManager* panel = moremodeScreen->GetComponent<MoreModeManager>())
+    panel->Back();
+  else
+    engine().ReportLayoutError("moremodeScreen carries no MoreModeManager");
+  if (lvl != 2) {
+    // The stored roster, not the session's: with none stored the game goes on
+    // with an empty roster, whose cards name nobody.
+    auto roster = std::make_shared<Roster>();
+    if (prefs().HasKey("brevoxplayers")) *roster = SplitRoster(prefs().GetString("brevoxplayers"));
+    players = roster;
+  }
+  StartCoroutine(delayStartInGame(lvl));
+}
+
+Routine GameplayManager::delayStartInGame(std::int32_t lvl) {
+  tmptitle->SetText("");
+  tmpdare->SetText("");
+  if (fadeObj->animator()) fadeObj->animator()->Play("FadeIn");
+  co_await tovalo::WaitForSeconds(0.5);
+  engine().SetOrientation(tovalo::Orientation::LandscapeLeft);
+  AdjustLevelforServer(lvl);
+  StartCoroutine(ieLoadContent());
+  moremodeScreen->SetActive(false);
+  if (fadeObj->animator()) fadeObj->animator()->Play("FadeOut");
 }

@@ -43,3 +43,20 @@ Routine GameplayManager::duelCanvasShow(std::string player1, std::string player2
   }
   co_await tovalo::WaitForNextFrame();
 }
+
+void GameplayManager::closeDuelPanel(GameObject* duelImageParent) {
+  duelBlackLineTop->SetColor(Color{1, 1, 1, 0});
+  duelBlackLineBottom->SetColor(Color{1, 1, 1, 0});
+  StartCoroutine(delayTime(0.3f));
+  if (!duelImageParent) return;
+  for (std::size_t i = 0; i < duelImageParent->childCount(); ++i) duelImageParent->child(i)->SetActive(false);
+}
+
+Routine GameplayManager::delayTime(float delaytime) {
+  // The panel's animator is only taken when a download starts; a close before
+  // that still has the panel's own one to play on.
+  tovalo::Animator* panel = duelPanelAnimator ? duelPanelAnimator : duelCanvas->animator();
+  if (panel) panel->Play("closeDuelPanel");
+  co_await tovalo::WaitForSeconds(delaytime);
+  duelCanvas->SetActive(false);
+}

@@ -199,7 +199,9 @@ TEST(Deck, TestAndMarkFollowTheStoredText) {
     EXPECT_EQ(gm->questionIsOk(), c.ok) << label;
     EXPECT_EQ(gm->chalengecount, c.ok ? 1 : 0) << label;
     EXPECT_EQ(g.platform.prefs.HasKey("listquestiondone_qv0"), c.after != nullptr) << label;
-    if (c.after) EXPECT_EQ(g.platform.prefs.GetString("listquestiondone_qv0"), c.after) << label;
+    if (c.after) {
+      EXPECT_EQ(g.platform.prefs.GetString("listquestiondone_qv0"), c.after) << label;
+    }
     EXPECT_EQ(gm->CountListQuestionDone(), c.count) << label;
   }
 }

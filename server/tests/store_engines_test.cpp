@@ -69,6 +69,22 @@ TEST_P(StoreEngine, NewDatabaseIsMigratedAndSeededOnlyOnFirstOpen) {
   }
 }
 
+TEST_P(StoreEngine, InstancesStartingTogetherMigrateAndSeedOnce) {
+  std::vector<ChallengeRow> seed;
+  std::string error;
+  ASSERT_TRUE(content::LoadSeed(content::DefaultSeedDir(), &seed, &error)) << error;
+  constexpr int kInstances = 6;
+  std::vector<std::unique_ptr<Store>> stores(kInstances);
+  std::vector<std::string> errors(kInstances);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kInstances; ++i)
+    threads.emplace_back([&, i] { stores[i] = OpenStore(db_->Location(), {}, &errors[i]); });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kInstances; ++i) EXPECT_TRUE(stores[i]) << errors[i];
+  EXPECT_EQ(db_->Query("SELECT COUNT(*) FROM schema_version"), std::to_string(schema::LatestVersion()));
+  EXPECT_EQ(db_->Query("SELECT COUNT(*) FROM Corvane"), std::to_string(seed.size()));
+}
+
 TEST_P(StoreEngine, ExistingDatabaseIsUpgradedKeepingItsRows) {
   // A database left at step 1 by an older server, with a voted challenge.
   const auto& step1 = schema::Migrations().front();

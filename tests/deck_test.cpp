@@ -305,3 +305,34 @@ TEST(Deck, DuelCursorStartsOverInAShorterDuelList) {
   EXPECT_EQ(g.Text("tmptitle"), "<color=#FFD54F>T" + std::to_string(gm->chalengeCurrent.id) + "</color>");
   EXPECT_EQ(gm->currentduelcount, 0);
 }
+
+TEST(Deck, JumpingToTheNextOpenChallengeMatchesTestingEachInTurn) {
+  // The same seeded games, with and without the index of open challenges:
+  // every card, stored list and log line must agree.
+  auto play = [](bool indexed) {
+    GameplayManager::useUndoneIndex = indexed;
+    GameHarness g;
+    g.platform.random.Reseed(99);
+    g.SetRoster({"Ann", "Bob", "Cy", "Dee"});
+    g.platform.prefs.SetString("listquestiondone_qv0", "3,,x,17,17,40,2,9999,11,12,13,14,15");
+    g.Load("Gameplay");
+    g.platform.web.Succeed(0, Feed(41, 6));
+    g.Frame();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 300; ++i) {
+      seen.push_back(std::to_string(GameplayManager::instance->chalengeCurrent.id) + " " +
+                     g.platform.prefs.GetString("listquestiondone_qv0"));
+      g.Advance(0.6);
+      GameplayManager::instance->clickNext();
+    }
+    seen.insert(seen.end(), g.platform.log.lines().begin(), g.platform.log.lines().end());
+    GameplayManager::useUndoneIndex = true;
+    return seen;
+  };
+  const auto walked = play(false);
+  const auto jumped = play(true);
+  ASSERT_EQ(walked.size(), jumped.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) ASSERT_EQ(walked[i], jumped[i]) << "at " << i;
+  EXPECT_GE(std::count(walked.begin(), walked.end(), "ALL DONE, RESET QV"), 5);
+  EXPECT_GE(std::count(walked.begin(), walked.end(), "reset inextquestion"), 5);
+}

@@ -152,6 +152,7 @@ Routine GameplayManager::ieLoadContent() {
   duelPanelAnimator = duelCanvas->animator();
   listChalenge.clear();
   listDuelChalenge.clear();
+  undone_.Invalidate();
   _blackLineTop->SetActive(false);
   _blackLineBottom->SetActive(false);
   bool bsuccess = false;
@@ -235,6 +236,7 @@ Routine GameplayManager::ieLoadContent() {
 void GameplayManager::reshuffle(std::vector<Chalenge>& texts) {
   const int n = static_cast<int>(texts.size());
   if (n < 2) return;
+  if (&texts == &listChalenge) undone_.Invalidate();
   for (int i = 0; i < n; ++i) {
     int j = Draw(i, n);
     if (j != i) std::swap(texts[static_cast<std::size_t>(i)], texts[static_cast<std::size_t>(j)]);
@@ -247,6 +249,7 @@ bool GameplayManager::questionIsOk() {
   if (c.id != -1) {
     if (normalDone_.Contains(iCategory, c.id)) return false;
     normalDone_.Add(iCategory, c.id);
+    undone_.MarkDone(c.id);
   }
   ++chalengecount;
   ++currentduelcount;
@@ -276,6 +279,7 @@ void GameplayManager::resetIdDone() {
   Log("ALL DONE, RESET QV");
   iNextQuestion = 0;
   normalDone_.Clear(iCategory);
+  undone_.Invalidate();
 }
 
 void GameplayManager::resetDuelIdDone() {
@@ -349,13 +353,28 @@ void GameplayManager::clickNext() {
   } else {
     _blackLineTop->SetActive(false);
     _blackLineBottom->SetActive(false);
-    while (!questionIsOk()) {
+    bool open = questionIsOk();
+    if (!open && useUndoneIndex) {
+      // Step straight to the next open challenge, or wrap when none is left:
+      // the same card, log lines and draws as testing each position in turn.
+      const int next = undone_.NextUndone(listChalenge, iNextQuestion + 1, normalDone_, iCategory);
+      if (next < n) {
+        iNextQuestion = next;
+      } else {
+        iNextQuestion = 0;
+        resetIdDone();
+        reshuffle(listChalenge);
+      }
+      open = questionIsOk();
+    }
+    while (!open) {
       ++iNextQuestion;
       if (iNextQuestion >= n) {
         iNextQuestion = 0;
         resetIdDone();
         reshuffle(listChalenge);
       }
+      open = questionIsOk();
     }
     const Chalenge& c = listChalenge[static_cast<std::size_t>(iNextQuestion)];
     tmptitle->SetText("<color=#" + challengeTitleColor + ">" + c.title + "</color>");

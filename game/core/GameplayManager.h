@@ -10,6 +10,7 @@
 #include "game/content/Chalenge.h"
 #include "game/core/DoneList.h"
 #include "game/core/GameData.h"
+#include "game/core/UndoneIndex.h"
 
 class GameplayManager : public tovalo::Component {
  public:
@@ -72,6 +73,9 @@ class GameplayManager : public tovalo::Component {
   void resetInextQuestion();
   void reshuffle(std::vector<Chalenge>& texts);
   static std::int32_t ServerCategory(std::int32_t lvl);
+  // Off, the next open challenge is found by testing each position in turn;
+  // tests compare both ways.
+  static inline bool useUndoneIndex = true;
 
   // ---- Card text ----
   std::string getfinalstring(const std::string& str);
@@ -108,4 +112,5 @@ class GameplayManager : public tovalo::Component {
   bool removed_ = false;  // a second controller that gave way to the live one
   DoneList normalDone_;
   DoneList duelDone_;
+  UndoneIndex undone_;  // speeds up the search for the next normal challenge
 };

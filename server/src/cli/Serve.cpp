@@ -32,8 +32,8 @@ constexpr char kUsage[] =
     "  --tls-key FILE            PEM private key\n"
     "  --vote-rate N             votes per second per source address (default 10; 0 = unlimited)\n"
     "  --vote-burst N            votes saved up per address (default 20)\n"
-    "  --threads N               I/O threads (default: number of cores, at most 8)\n"
-    "  --handler-threads N       threads for request handling and store calls (default 32; 0 = on I/O threads)\n"
+    "  --threads N               I/O threads (default: number of cores, at most 64)\n"
+    "  --handler-threads N       threads for the posts that wait on the store (default 32; 0 = on I/O threads)\n"
     "  --soft-when-unknown yes|no  soft wording for an app version without a row (default yes)\n"
 "  --header-timeout-ms N     deadline for a whole request header (default 10000)\n"
     "  --body-idle-ms N          longest pause inside a request body (default 5000)\n"
@@ -59,7 +59,7 @@ int Usage(const char* problem) {
 int CmdServe(int argc, char** argv) {
   http::ServerOptions opt;
   unsigned cores = std::thread::hardware_concurrency();
-  opt.ioThreads = static_cast<int>(cores == 0 ? 2 : (cores > 8 ? 8 : cores));
+  opt.ioThreads = static_cast<int>(cores == 0 ? 2 : (cores > 64 ? 64 : cores));
   std::string db;
   std::string staticDir;
   double voteRate = 10;

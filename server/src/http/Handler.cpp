@@ -209,6 +209,12 @@ Response TextResponse(bhttp::status status, std::string text, unsigned version, 
   return res;
 }
 
+bool MayBlock(const Request& req) {
+  std::string_view target = Sv(req.target());
+  std::string_view path = target.substr(0, target.find('?'));
+  return path == kVotePath || path == kSoftPath || path == "/healthz";
+}
+
 Response HandleRequest(const Request& req, const ServiceContext& ctx, const std::string& peer) {
   std::string_view target = Sv(req.target());
   std::string_view path = target.substr(0, target.find('?'));

@@ -32,6 +32,12 @@ struct ServiceContext {
 // peer is the client's address (without port), the key of the vote limiter.
 Response HandleRequest(const Request& req, const ServiceContext& ctx, const std::string& peer);
 
+// Whether handling may wait on the store for long (a vote waits for its
+// commit, the soft lookup and the health check query it every time). Feed
+// answers come from the store's cache and static files from the page cache:
+// those run on the I/O thread, which saves two thread hops per request.
+bool MayBlock(const Request& req);
+
 // A plain-text answer with a short reason; shared with the connection code
 // for the answers it gives before a request is complete (400, 413, 431).
 Response TextResponse(boost::beast::http::status status, std::string text, unsigned version = 11,

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -183,7 +185,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void Dispatch() {
     req_ = parser_->release();
-    if (shared_.handlerPool == nullptr) {
+    if (shared_.handlerPool == nullptr || !MayBlock(req_)) {
       Handle();
       return Write();
     }
@@ -282,9 +284,38 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   char scratch_[4096];
 };
 
+// One io_context per I/O thread: a connection lives on one thread for its
+// whole life, so its handlers need no strand and the contexts share no locks.
+class IoContexts {
+ public:
+  explicit IoContexts(int n) {
+    for (int i = 0; i < n; ++i) {
+      list_.push_back(std::make_unique<net::io_context>(1));
+      guards_.emplace_back(net::make_work_guard(*list_.back()));
+    }
+  }
+  net::io_context& First() { return *list_.front(); }
+  net::io_context& Next() { return *list_[next_++ % list_.size()]; }
+  void Run() {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < list_.size(); ++i) threads.emplace_back([this, i] { list_[i]->run(); });
+    list_.front()->run();
+    for (auto& t : threads) t.join();
+  }
+  void Stop() {
+    for (auto& c : list_) c->stop();
+  }
+
+ private:
+  std::vector<std::unique_ptr<net::io_context>> list_;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
+  std::atomic<std::size_t> next_{0};
+};
+
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& ioc, Shared& shared, ssl::context* tls) : ioc_(ioc), acceptor_(ioc), shared_(shared), tls_(tls) {}
+  Listener(IoContexts& contexts, Shared& shared, ssl::context* tls)
+      : contexts_(contexts), acceptor_(contexts.First()), shared_(shared), tls_(tls) {}
 
   bool Bind(const tcp::endpoint& ep, std::string* error) {
     beast::error_code ec;
@@ -302,7 +333,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   tcp::endpoint Local() const { return acceptor_.local_endpoint(); }
 
   void Accept() {
-    acceptor_.async_accept(net::make_strand(ioc_), beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
+    acceptor_.async_accept(contexts_.Next(), beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
   }
 
  private:
@@ -319,7 +350,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     Accept();
   }
 
-  net::io_context& ioc_;
+  IoContexts& contexts_;
   tcp::acceptor acceptor_;
   Shared& shared_;
   ssl::context* tls_;
@@ -366,7 +397,8 @@ std::string Show(const tcp::endpoint& ep) {
 
 int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
   int ioThreads = options.ioThreads > 0 ? options.ioThreads : 1;
-  net::io_context ioc{ioThreads};
+  IoContexts contexts(ioThreads);
+  net::io_context& ioc = contexts.First();
   std::optional<net::thread_pool> pool;
   if (options.handlerThreads > 0) pool.emplace(static_cast<std::size_t>(options.handlerThreads));
   Shared shared{options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog)};
@@ -377,7 +409,7 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
     std::fprintf(stderr, "tovalo-server serve: --listen: %s\n", error.c_str());
     return 1;
   }
-  auto plain = std::make_shared<Listener>(ioc, shared, nullptr);
+  auto plain = std::make_shared<Listener>(contexts, shared, nullptr);
   if (!plain->Bind(ep, &error)) {
     std::fprintf(stderr, "tovalo-server serve: cannot listen on %s: %s\n", options.listen.c_str(), error.c_str());
     return 1;
@@ -408,7 +440,7 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
                    ec.message().c_str());
       return 1;
     }
-    secure = std::make_shared<Listener>(ioc, shared, &*tlsContext);
+    secure = std::make_shared<Listener>(contexts, shared, &*tlsContext);
     if (!secure->Bind(tep, &error)) {
       std::fprintf(stderr, "tovalo-server serve: cannot listen on %s: %s\n", options.tlsListen.c_str(), error.c_str());
       return 1;
@@ -423,15 +455,11 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
   if (secure) secure->Accept();
 
   net::signal_set signals(ioc, SIGINT, SIGTERM);
-  signals.async_wait([&ioc](beast::error_code, int) { ioc.stop(); });
+  signals.async_wait([&contexts](beast::error_code, int) { contexts.Stop(); });
   net::steady_timer flushTimer(ioc);
   FlushEvery(flushTimer, shared.log);
 
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(ioThreads - 1));
-  for (int i = 1; i < ioThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
-  ioc.run();
-  for (auto& t : threads) t.join();
+  contexts.Run();
   if (pool) pool->join();
   std::fflush(stdout);
   return 0;

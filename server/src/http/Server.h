@@ -16,8 +16,8 @@ struct ServerOptions {
   std::string tlsCert;
   std::string tlsKey;
   int ioThreads = 4;
-  // Threads that run the handler (and with it the blocking store calls);
-  // 0 runs it on the I/O threads.
+  // Threads for the requests that wait on the store (see MayBlock); 0 runs
+  // everything on the I/O threads.
   int handlerThreads = 32;
   std::chrono::milliseconds headerDeadline{10000};
   std::chrono::milliseconds bodyIdle{5000};

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Throughput and latency of tovalo-server against nginx serving the same feed
+# bytes as a static file. Everything on 127.0.0.1, in a temp folder.
+#
+#   bench/server/run.sh                 builds the release preset, 5 s per run
+#   BENCH_SECONDS=3 bench/server/run.sh
+#   BENCH_BUILD_DIR=/path bench/server/run.sh   build there instead of build/release
+#   BENCH_SERVER_ARGS="--handler-threads 0"     extra options for the server
+#
+# Needs wrk and nginx-light (scripts/deps.sh --bench installs them).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+secs=${BENCH_SECONDS:-5}
+conns=(16 64 256)
+
+if [ -n "${BENCH_BUILD_DIR:-}" ]; then
+  build=$BENCH_BUILD_DIR
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  build=$root/build/release
+  (cd "$root" && cmake --preset release >/dev/null)
+fi
+nice cmake --build "$build" --target tovalo-server -j8 >/dev/null
+bin=$build/server/tovalo-server
+
+for tool in wrk nginx curl; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool not found (bash scripts/deps.sh --bench)" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d /tmp/tovalo-bench.XXXXXX)
+chmod 755 "$tmp"
+server_pid=""
+nginx_started=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_started" ] && [ -f "$tmp/nginx.pid" ] && kill "$(cat "$tmp/nginx.pid")" 2>/dev/null || true
+  sleep 0.2
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+free_port() {
+  local p
+  for _ in $(seq 1 50); do
+    p=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+  echo "bench: no free port" >&2
+  exit 1
+}
+
+mkdir -p "$tmp/www"
+head -c 2048 /dev/urandom | base64 >"$tmp/www/app.js"
+
+# The first start creates and seeds the database.
+"$bin" serve --listen 127.0.0.1:0 --db "$tmp/bench.db" --static "$tmp/www" --vote-rate 0 \
+  ${BENCH_SERVER_ARGS:-} >"$tmp/server.out" 2>"$tmp/server.err" &
+server_pid=$!
+for _ in $(seq 1 100); do
+  grep -q "listening on" "$tmp/server.out" 2>/dev/null && break
+  sleep 0.1
+done
+addr=$(grep -o 'listening on [0-9.:]*' "$tmp/server.out" | head -1 | cut -d' ' -f3)
+[ -n "$addr" ] || { cat "$tmp/server.err" >&2; exit 1; }
+base=http://$addr
+
+feed_q="SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 0 AND players <= 6"
+soft_q="Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1"
+urlenc() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote_plus(sys.argv[1]), end="")' "$1"; }
+feed_body="query=$(urlenc "$feed_q")&rownbr=5"
+soft_body="query=$(urlenc "$soft_q")&rownbr=1"
+
+curl -sf -o "$tmp/www/feed.json" --data "$feed_body" "$base/QARN/getcontentjson.php"
+vote_id=$(grep -o '"id":[0-9]*' "$tmp/www/feed.json" | head -1 | cut -d: -f2)
+[ -n "$vote_id" ] || { echo "bench: the feed is empty" >&2; exit 1; }
+vote_body="query=$(urlenc "UPDATE Corvane SET good = good+1 WHERE id=$vote_id")"
+feed_bytes=$(stat -c %s "$tmp/www/feed.json")
+
+nport=$(free_port)
+cat >"$tmp/nginx.conf" <<CONF
+worker_processes auto;
+pid $tmp/nginx.pid;
+error_log $tmp/nginx.err;
+user root root;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $tmp/nginx-body;
+  proxy_temp_path $tmp/nginx-proxy;
+  fastcgi_temp_path $tmp/nginx-fcgi;
+  uwsgi_temp_path $tmp/nginx-uwsgi;
+  scgi_temp_path $tmp/nginx-scgi;
+  default_type application/json;
+  server {
+    listen 127.0.0.1:$nport;
+    root $tmp/www;
+  }
+}
+CONF
+nginx -c "$tmp/nginx.conf" -p "$tmp"
+nginx_started=1
+for _ in $(seq 1 50); do
+  curl -sf -o /dev/null "http://127.0.0.1:$nport/feed.json" && break
+  sleep 0.1
+done
+
+# wrk's summary: requests/s, then p50 and p99 of the latency distribution.
+run() {
+  local label=$1 c=$2 url=$3 body=${4:-}
+  local threads=$((c < 8 ? c : 8))
+  local out
+  if [ -n "$body" ]; then
+    out=$(BENCH_BODY="$body" wrk -t"$threads" -c"$c" -d"${secs}s" --latency -s "$root/bench/server/post.lua" "$url")
+  else
+    out=$(wrk -t"$threads" -c"$c" -d"${secs}s" --latency "$url")
+  fi
+  local rps p50 p99 errs
+  rps=$(echo "$out" | awk '/Requests\/sec/ {print $2}')
+  p50=$(echo "$out" | awk '$1 == "50%" {print $2}')
+  p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
+  errs=$(echo "$out" | awk '/Non-2xx/ {print $NF}')
+  printf "%-18s %5s %12s %10s %10s %s\n" "$label" "$c" "$rps" "$p50" "$p99" "${errs:+non-2xx: $errs}"
+  eval "rps_${label//[^a-z]/_}_$c=$rps"
+}
+
+echo "tovalo-server $addr, nginx 127.0.0.1:$nport, feed $feed_bytes bytes, ${secs}s per run, $(nproc) cores"
+printf "%-18s %5s %12s %10s %10s\n" what conns "req/s" p50 p99
+for c in "${conns[@]}"; do
+  run feed "$c" "$base/QARN/getcontentjson.php" "$feed_body"
+  run nginx_feed "$c" "http://127.0.0.1:$nport/feed.json"
+  run soft "$c" "$base/Vyk/getcategorycontentpost.php" "$soft_body"
+  run vote "$c" "$base/QV/postupdate.php" "$vote_body"
+  run static "$c" "$base/app.js"
+done
+echo
+for c in "${conns[@]}"; do
+  f=$(eval echo "\$rps_feed_$c")
+  n=$(eval echo "\$rps_nginx_feed_$c")
+  awk -v f="$f" -v n="$n" -v c="$c" 'BEGIN { printf "feed/nginx at %3d connections: %.2f\n", c, f / n }'
+done

@@ -35,7 +35,9 @@ export TOVALO_TEST_PG_URL
 echo "== tests"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
+# The PostgreSQL tests share one database: they run one at a time, after the rest.
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 -E postgres
+ctest --test-dir build/asan --output-on-failure -j 1 --timeout 600 -R postgres
 
 echo "== fuzz targets (${fuzz_seconds} s each)"
 cmake --preset fuzz -DTOVALO_FUZZ_SECONDS="$fuzz_seconds" >/dev/null

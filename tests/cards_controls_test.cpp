@@ -121,8 +121,10 @@ TEST(RateDare, CardTwentyOfASecondGameTodayAsksForARating) {
   struct Case {
     int showratedare;   // -1: absent
     int gamesBefore;    // "todaygamecount" before this game
+    bool duelAt20;      // card 20 is a duel: the dare is not moved to a later card
     bool offered;
-  } cases[] = {{1, 1, true}, {1, 4, true}, {1, 0, false}, {0, 3, false}, {-1, 3, false}};
+  } cases[] = {{1, 1, false, true}, {1, 4, false, true}, {1, 0, false, false},
+               {0, 3, false, false}, {-1, 3, false, false}, {1, 1, true, false}};
   for (const Case& c : cases) {
     GameHarness g;
     g.SetRoster({"Ann", "Bob", "Cy"});
@@ -132,7 +134,7 @@ TEST(RateDare, CardTwentyOfASecondGameTodayAsksForARating) {
     g.platform.prefs.SetInt("todaygamecount", c.gamesBefore);
     g.Load("Gameplay");
     auto* gm = GameplayManager::instance;
-    g.platform.web.Succeed(0, Feed(45, 0));
+    g.platform.web.Succeed(0, Feed(45, c.duelAt20 ? 6 : 0));
     g.Frame();
     int dares = 0;
     for (int card = 1; card <= 42; ++card) {
@@ -151,6 +153,8 @@ TEST(RateDare, CardTwentyOfASecondGameTodayAsksForARating) {
         ASSERT_TRUE(g.Click("btnrate"));
         EXPECT_EQ(g.platform.browser.opened, std::vector<std::string>{TOVALO_STORE_URL});
       }
+      ASSERT_EQ(gm->chalengecount, card);
+      if (c.duelAt20) gm->duelturn = card == 19 ? gm->currentduelcount : 99999;
       g.Advance(0.6);
       gm->clickNext();
     }

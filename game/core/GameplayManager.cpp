@@ -5,6 +5,7 @@
 
 #include "game/content/ContentService.h"
 #include "game/content/JsonHelper.h"
+#include "game/core/FinalString.h"
 
 using tovalo::Color;
 using tovalo::GameObject;
@@ -49,15 +50,6 @@ std::vector<std::string> Split(const std::string& text, char sep) {
     out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
     if (at == std::string::npos) return out;
     start = at + 1;
-  }
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
   }
 }
 
@@ -159,7 +151,7 @@ Routine GameplayManager::ieLoadContent() {
 
   const std::string category = std::to_string(iCategory);
   std::string statement = services().localization->Term("QUERYSELECT");
-  ReplaceAll(statement, "%mode%", category);
+  HelperClass::ReplaceAllText(statement, "%mode%", category);
   statement += std::to_string(GameData::PlayerList()->size());
   StatementPost post{ContentService::ContentPath, statement, 5};
   Log(ContentService::Address(post));
@@ -204,8 +196,8 @@ Routine GameplayManager::ieLoadContent() {
 
   if (!bsuccess) {
     std::string text = services().localization->Term("content" + category);
-    ReplaceAll(text, "%s", "{Player1}");
-    ReplaceAll(text, "%a", "{Player2}");
+    HelperClass::ReplaceAllText(text, "%s", "{Player1}");
+    HelperClass::ReplaceAllText(text, "%a", "{Player2}");
     for (const std::string& piece : Split(text, '&')) {
       std::vector<std::string> fields = Split(piece, '_');
       std::int32_t colour = 0;
@@ -243,30 +235,22 @@ void GameplayManager::reshuffle(std::vector<Chalenge>& texts) {
   }
 }
 
-bool GameplayManager::questionIsOk() {
-  if (iNextQuestion < 0 || static_cast<std::size_t>(iNextQuestion) >= listChalenge.size()) return false;
-  const Chalenge& c = listChalenge[static_cast<std::size_t>(iNextQuestion)];
+bool GameplayManager::TestAndMark(const std::vector<Chalenge>& list, std::int32_t cursor, DoneList& done) {
+  if (cursor < 0 || static_cast<std::size_t>(cursor) >= list.size()) return false;
+  const Chalenge& c = list[static_cast<std::size_t>(cursor)];
   if (c.id != -1) {
-    if (normalDone_.Contains(iCategory, c.id)) return false;
-    normalDone_.Add(iCategory, c.id);
-    undone_.MarkDone(c.id);
+    if (done.Contains(iCategory, c.id)) return false;
+    done.Add(iCategory, c.id);
+    if (&done == &normalDone_) undone_.MarkDone(c.id);
   }
   ++chalengecount;
   ++currentduelcount;
   return true;
 }
 
-bool GameplayManager::duelchalengeIsOk() {
-  if (iNextDuel < 0 || static_cast<std::size_t>(iNextDuel) >= listDuelChalenge.size()) return false;
-  const Chalenge& c = listDuelChalenge[static_cast<std::size_t>(iNextDuel)];
-  if (c.id != -1) {
-    if (duelDone_.Contains(iCategory, c.id)) return false;
-    duelDone_.Add(iCategory, c.id);
-  }
-  ++chalengecount;
-  ++currentduelcount;
-  return true;
-}
+bool GameplayManager::questionIsOk() { return TestAndMark(listChalenge, iNextQuestion, normalDone_); }
+
+bool GameplayManager::duelchalengeIsOk() { return TestAndMark(listDuelChalenge, iNextDuel, duelDone_); }
 
 std::int32_t GameplayManager::CountListQuestionDone() { return normalDone_.Count(iCategory); }
 

@@ -106,6 +106,9 @@ class GameplayManager : public tovalo::Component {
   void FindScreenObjects();
   void RegisterHandlers();
   void SetCardColor(std::int32_t colortemp);
+  // Shared by the normal and the duel cursor: true and recorded when the
+  // challenge at cursor has not been shown yet.
+  bool TestAndMark(const std::vector<Chalenge>& list, std::int32_t cursor, DoneList& done);
   int Draw(int lo, int hi) { return services().random->Range(lo, hi); }
   tovalo::PreferenceStore& prefs() const { return *services().prefs; }
 

@@ -67,7 +67,18 @@ base=http://$addr
 
 feed_q="SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 0 AND players <= 6"
 soft_q="Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1"
-urlenc() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote_plus(sys.argv[1]), end="")' "$1"; }
+urlenc() {
+  local s=$1 out="" c i
+  for ((i = 0; i < ${#s}; i++)); do
+    c=${s:i:1}
+    case "$c" in
+      [A-Za-z0-9._-]) out+=$c ;;
+      " ") out+=+ ;;
+      *) out+=$(printf '%%%02X' "'$c") ;;
+    esac
+  done
+  printf '%s' "$out"
+}
 feed_body="query=$(urlenc "$feed_q")&rownbr=5"
 soft_body="query=$(urlenc "$soft_q")&rownbr=1"
 

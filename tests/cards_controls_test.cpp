@@ -216,6 +216,7 @@ TEST(MoreModes, CategorySwitchKeepsTurnsAndCounters) {
       {0, "Dee=Eve", true, {}, 0},
       {0, nullptr, true, {}, 0},
       {2, "Dee=Eve", true, {}, 3},
+      {2, nullptr, true, {}, 3},
       {1, "Dee", false, {"Dee"}, 2},
       {3, "Dee=Eve", false, {"Dee", "Eve"}, 1},
       {3, nullptr, false, {}, 1},

@@ -195,18 +195,22 @@ TEST_P(StoreEngine, ImportTwiceChangesNothingAndUpdatesReachTheFeed) {
   EXPECT_EQ(db_->Query("SELECT COUNT(*) FROM Corvane"), "2");
 }
 
-TEST_P(StoreEngine, FeedCacheSeesImportFromAnotherInstance) {
+TEST_P(StoreEngine, CachedAnswersSeeChangesFromAnotherInstance) {
   auto a = Open(*db_, Unseeded());
   auto b = Open(*db_, Unseeded());
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->FeedJson("en", 4, 2).value, "[]");
+  ASSERT_TRUE(a->IsSoft("Tovalo", "3.0.0", 1).value);  // unknown: soft
   ASSERT_TRUE(b->Import({Row("en", 4, "Late", "added elsewhere")}));
-  bool seen = false;
-  for (int i = 0; i < 60 && !seen; ++i) {  // at most 6 s
-    seen = a->FeedJson("en", 4, 2).value != "[]";
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(b->SetSoft({"Tovalo", "3.0.0", 1, false}));
+  bool feedSeen = false, softSeen = false;
+  for (int i = 0; i < 60 && !(feedSeen && softSeen); ++i) {  // at most 6 s
+    feedSeen = a->FeedJson("en", 4, 2).value != "[]";
+    softSeen = !a->IsSoft("Tovalo", "3.0.0", 1).value;
+    if (!(feedSeen && softSeen)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(seen) << "the other instance's feed stayed stale";
+  EXPECT_TRUE(feedSeen) << "the other instance's feed stayed stale";
+  EXPECT_TRUE(softSeen) << "the other instance's soft answer stayed stale";
 }
 
 TEST_P(StoreEngine, SoftLookup) {
@@ -239,6 +243,11 @@ TEST_P(StoreEngine, SoftLookup) {
       ASSERT_TRUE(r) << r.error;
       EXPECT_EQ(r.value, c.soft) << c.app << " '" << c.version << "' " << c.platform;
     }
+    // A decision made after lookups replaces the remembered answer at once.
+    ASSERT_TRUE(s->SetSoft({"Tovalo", "2.1.7", 1, true}));
+    EXPECT_TRUE(s->IsSoft("Tovalo", "2.1.7", 1).value);
+    ASSERT_TRUE(s->SetSoft({"Tovalo", "2.1.7", 1, false}));
+    EXPECT_FALSE(s->IsSoft("Tovalo", "2.1.7", 1).value);
     auto list = s->ListSoft();
     ASSERT_TRUE(list);
     ASSERT_EQ(list.value.size(), 2u);

@@ -227,8 +227,8 @@ class PgStore final : public Store {
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
     MaybeCheckContentVersion();
-    FeedCache::Key key{std::string(lang), category, maxPlayers};
-    if (auto hit = cache_.Get(key)) return Okay(*hit);
+    std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
+    if (auto hit = cache_.Get(key)) return Okay(**hit);
     if (!Storable(lang)) return Okay(std::string("[]"));
     auto gen = cache_.Generation();
     Lease c(this);
@@ -250,6 +250,16 @@ class PgStore final : public Store {
   }
 
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
+    MaybeCheckContentVersion();
+    std::tuple<std::string, std::string, int> key{std::string(app), std::string(version), platform};
+    if (auto hit = softCache_.Get(key)) return Okay(*hit);
+    auto gen = softCache_.Generation();
+    auto r = ReadSoft(app, version, platform);
+    if (r) softCache_.Put(key, r.value, gen);
+    return r;
+  }
+
+  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
     if (!Storable(app) || !Storable(version)) return Okay(options_.softWhenUnknown);
     Lease c(this);
     if (!c) return Fail<bool>(c.error);
@@ -290,7 +300,7 @@ class PgStore final : public Store {
       c->Exec("ROLLBACK", &ignored);
       return Fail<int>(error);
     }
-    if (changed) cache_.Invalidate();
+    if (changed) InvalidateCaches();
     return Okay(added);
   }
 
@@ -319,8 +329,17 @@ class PgStore final : public Store {
     Lease c(this);
     if (!c) return Fail<bool>(c.error);
     std::string p = std::to_string(row.platform), error;
+    if (!c->Exec("BEGIN", &error)) return Fail<bool>(error);
     Result r = c->Sql(kSetSoftSql, {row.app.c_str(), row.version.c_str(), p.c_str(), row.soft ? "1" : "0"});
-    if (!c->Check(r, PGRES_COMMAND_OK, &error)) return Fail<bool>(error);
+    // Soft answers are cached like feeds: other instances learn of the change by the counter.
+    if (!c->Check(r, PGRES_COMMAND_OK, &error) ||
+        !c->Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", &error) ||
+        !c->Exec("COMMIT", &error)) {
+      std::string ignored;
+      c->Exec("ROLLBACK", &ignored);
+      return Fail<bool>(error);
+    }
+    InvalidateCaches();
     return Okay(true);
   }
 
@@ -426,6 +445,11 @@ class PgStore final : public Store {
     return Okay<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
   }
 
+  void InvalidateCaches() {
+    cache_.Invalidate();
+    softCache_.Invalidate();
+  }
+
   // Other instances sharing the database may have imported content.
   void MaybeCheckContentVersion() {
     long long now = NowMs();
@@ -435,7 +459,7 @@ class PgStore final : public Store {
     Lease c(this);
     if (!c) return;
     auto v = ReadContentVersion(*c);
-    if (v && seenVersion_.exchange(v.value) != v.value) cache_.Invalidate();
+    if (v && seenVersion_.exchange(v.value) != v.value) InvalidateCaches();
   }
 
   bool Migrate(PgConn& c, std::string* error) {
@@ -488,6 +512,7 @@ class PgStore final : public Store {
   size_t open_ = 0;
 
   FeedCache cache_;
+  SoftCache softCache_;
   std::atomic<long long> lastCheck_{0};
   std::atomic<std::int64_t> seenVersion_{0};
 };

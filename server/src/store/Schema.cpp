@@ -43,8 +43,8 @@ const std::vector<Migration>& Migrations() {
        " platform INTEGER NOT NULL,"
        " soft INTEGER NOT NULL CHECK (soft IN (0, 1)),"
        " PRIMARY KEY (app, version, platform))"},
-      // A counter bumped by every content change, so that instances sharing the
-      // database can tell when their cached feeds went stale.
+      // A counter bumped by every change of challenges or soft decisions, so that
+      // instances sharing the database can tell when their cached answers went stale.
       {2,
        "CREATE TABLE content_version (id INTEGER PRIMARY KEY CHECK (id = 1), version BIGINT NOT NULL);"
        "INSERT INTO content_version (id, version) VALUES (1, 1)",

@@ -261,8 +261,8 @@ class SqliteStore final : public Store {
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
     MaybeCheckContentVersion();
-    FeedCache::Key key{std::string(lang), category, maxPlayers};
-    if (auto hit = cache_.Get(key)) return Okay(*hit);
+    std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
+    if (auto hit = cache_.Get(key)) return Okay(**hit);
     auto gen = cache_.Generation();
     Reader rd(this);
     if (!rd) return Fail<std::string>(rd.error);
@@ -290,6 +290,16 @@ class SqliteStore final : public Store {
   }
 
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
+    MaybeCheckContentVersion();
+    std::tuple<std::string, std::string, int> key{std::string(app), std::string(version), platform};
+    if (auto hit = softCache_.Get(key)) return Okay(*hit);
+    auto gen = softCache_.Generation();
+    auto r = ReadSoft(app, version, platform);
+    if (r) softCache_.Put(key, r.value, gen);
+    return r;
+  }
+
+  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
     Reader rd(this);
     if (!rd) return Fail<bool>(rd.error);
     std::string error;
@@ -335,7 +345,7 @@ class SqliteStore final : public Store {
         return Fail<int>(error);
       }
     }
-    if (changed) cache_.Invalidate();
+    if (changed) InvalidateCaches();
     return Okay(added);
   }
 
@@ -364,19 +374,29 @@ class SqliteStore final : public Store {
   }
 
   StoreResult<bool> SetSoft(const SoftRow& row) override {
-    std::lock_guard lk(writeMu_);
-    std::string error;
-    sqlite3_stmt* s = writer_.Prepare(kSetSoftSql, &error);
-    if (!s) return Fail<bool>(error);
-    Done d{s};
-    BindText(s, 1, row.app);
-    BindText(s, 2, row.version);
-    sqlite3_bind_int(s, 3, row.platform);
-    sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
-    if (writer_.Moved(&error)) return Fail<bool>(error);
-    // A lone statement is its own transaction; the busy timeout covers other processes.
-    if (sqlite3_step(s) != SQLITE_DONE) return Fail<bool>(writer_.Err());
-    if (writer_.Moved(&error)) return Fail<bool>(error);
+    {
+      std::lock_guard lk(writeMu_);
+      std::string error;
+      if (writer_.Moved(&error) || !writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<bool>(error);
+      bool ok = false;
+      if (sqlite3_stmt* s = writer_.Prepare(kSetSoftSql, &error)) {
+        Done d{s};
+        BindText(s, 1, row.app);
+        BindText(s, 2, row.version);
+        sqlite3_bind_int(s, 3, row.platform);
+        sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
+        ok = sqlite3_step(s) == SQLITE_DONE;
+        if (!ok) error = writer_.Err();
+      }
+      // Soft answers are cached like feeds: other instances learn of the change by the counter.
+      if (ok) ok = writer_.Exec(kBumpVersionSql, &error) && writer_.Exec("COMMIT", &error) && !writer_.Moved(&error);
+      if (!ok) {
+        std::string ignored;
+        if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);
+        return Fail<bool>(error);
+      }
+    }
+    InvalidateCaches();
     return Okay(true);
   }
 
@@ -482,6 +502,11 @@ class SqliteStore final : public Store {
     return Okay<std::int64_t>(std::stoll(out.empty() ? "0" : out));
   }
 
+  void InvalidateCaches() {
+    cache_.Invalidate();
+    softCache_.Invalidate();
+  }
+
   // Another process (an import while serving) may have changed the content.
   void MaybeCheckContentVersion() {
     long long now = NowMs();
@@ -489,7 +514,7 @@ class SqliteStore final : public Store {
     if (now - last < 1000) return;
     if (!lastCheck_.compare_exchange_strong(last, now)) return;
     auto v = ReadContentVersion();
-    if (v && seenVersion_.exchange(v.value) != v.value) cache_.Invalidate();
+    if (v && seenVersion_.exchange(v.value) != v.value) InvalidateCaches();
   }
 
   bool Migrate(std::string* error) {
@@ -604,6 +629,7 @@ class SqliteStore final : public Store {
   std::thread writerThread_;
 
   FeedCache cache_;
+  SoftCache softCache_;
   std::atomic<long long> lastCheck_{0};
   std::atomic<std::int64_t> seenVersion_{0};
 };

@@ -11,6 +11,17 @@ void ReplaceAllText(std::string& text, std::string_view from, std::string_view t
   }
 }
 
+std::vector<std::string> SplitText(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find(sep, start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
 void FinalString::Replace(std::string_view from, std::string_view to) { ReplaceAllText(InputString, from, to); }
 
 std::string FinalString::finalStr() {

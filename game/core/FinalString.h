@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Services.h"
 
@@ -29,5 +30,8 @@ class FinalString {
 
 // Every occurrence, exact comparison.
 void ReplaceAllText(std::string& text, std::string_view from, std::string_view to);
+
+// The pieces between every sep, empty ones included ("a==b" gives "a", "", "b").
+std::vector<std::string> SplitText(const std::string& text, char sep);
 
 }  // namespace HelperClass

@@ -42,17 +42,6 @@ bool ParseDecimal(std::string_view text, std::int32_t& out) {
   return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    start = at + 1;
-  }
-}
-
 }  // namespace
 
 GameplayManager::GameplayManager(GameObject& owner)
@@ -198,8 +187,8 @@ Routine GameplayManager::ieLoadContent() {
     std::string text = services().localization->Term("content" + category);
     HelperClass::ReplaceAllText(text, "%s", "{Player1}");
     HelperClass::ReplaceAllText(text, "%a", "{Player2}");
-    for (const std::string& piece : Split(text, '&')) {
-      std::vector<std::string> fields = Split(piece, '_');
+    for (const std::string& piece : HelperClass::SplitText(text, '&')) {
+      std::vector<std::string> fields = HelperClass::SplitText(piece, '_');
       std::int32_t colour = 0;
       if (fields.size() < 3 || !ParseDecimal(fields[0], colour)) {
         Log("offline challenge skipped: '" + piece + "'");

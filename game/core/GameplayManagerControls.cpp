@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "game/core/ChallengeVote.h"
+#include "game/core/FinalString.h"
 #include "game/core/GameplayManager.h"
 #include "game/screens/MoreModeManager.h"
 
@@ -10,22 +11,6 @@
 
 using tovalo::HandlerArgs;
 using tovalo::Routine;
-
-namespace {
-
-// "A=B=C" -> {"A", "B", "C"}; empty pieces are kept.
-Roster SplitRoster(const std::string& text) {
-  Roster out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find('=', start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    start = at + 1;
-  }
-}
-
-}  // namespace
 
 void GameplayManager::RegisterHandlers() {
   Handler("clickNext", [this](const HandlerArgs&) { clickNext(); });
@@ -91,7 +76,7 @@ void GameplayManager::StartGameWhilePlaying(std::int32_t lvl) {
     // The stored roster, not the session's: with none stored the game goes on
     // with an empty roster, whose cards name nobody.
     auto roster = std::make_shared<Roster>();
-    if (prefs().HasKey("brevoxplayers")) *roster = SplitRoster(prefs().GetString("brevoxplayers"));
+    if (prefs().HasKey("brevoxplayers")) *roster = HelperClass::SplitText(prefs().GetString("brevoxplayers"), '=');
     players = roster;
   }
   StartCoroutine(delayStartInGame(lvl));

@@ -387,11 +387,12 @@ bool LoadSeed(const std::string& dir, std::vector<ChallengeRow>* rows, std::stri
 }
 
 std::string DefaultSeedDir() {
+  // The source tree's folder while it exists, else a content/ beside where the server runs.
 #ifdef TOVALO_CONTENT_DIR
-  return TOVALO_CONTENT_DIR;
-#else
-  return "content";
+  std::error_code ec;
+  if (std::filesystem::is_directory(TOVALO_CONTENT_DIR, ec)) return TOVALO_CONTENT_DIR;
 #endif
+  return "content";
 }
 
 }  // namespace tovalo::server::content

@@ -27,7 +27,7 @@ constexpr char kUsage[] =
     "  --listen ADDR:PORT        plain HTTP listener (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --db PATH_OR_URL          SQLite file (created and seeded when new) or postgresql://...\n"
     "  --static DIR              serve the web app's files from DIR (default: none)\n"
-    "  --tls-listen ADDR:PORT    also serve HTTPS here (needs --tls-cert and --tls-key)\n"
+    "  --tls-listen ADDR:PORT    also serve HTTPS here (default with a certificate: port 8443)\n"
     "  --tls-cert FILE           PEM certificate chain\n"
     "  --tls-key FILE            PEM private key\n"
     "  --vote-rate N             votes per second per source address (default 10; 0 = unlimited)\n"
@@ -122,8 +122,11 @@ int CmdServe(int argc, char** argv) {
     }
   }
   if (db.empty()) return Usage("--db is required");
-  if (!opt.tlsListen.empty() && (opt.tlsCert.empty() || opt.tlsKey.empty())) {
-    return Usage("--tls-listen needs --tls-cert and --tls-key");
+  if (opt.tlsCert.empty() != opt.tlsKey.empty()) return Usage("--tls-cert and --tls-key go together");
+  if (!opt.tlsListen.empty() && opt.tlsCert.empty()) return Usage("--tls-listen needs --tls-cert and --tls-key");
+  if (opt.tlsListen.empty() && !opt.tlsCert.empty()) {
+    // A certificate alone: HTTPS on port 8443 of the plain listener's address.
+    opt.tlsListen = opt.listen.substr(0, opt.listen.rfind(':')) + ":8443";
   }
 
   std::optional<http::StaticFiles> files;

@@ -29,7 +29,7 @@ struct ServiceContext {
   RateLimiter* voteLimiter = nullptr;  // none: votes are not limited
 };
 
-// peer is the client's address (without port), the key of the vote limiter.
+// peer names the client for the vote limiter (its address, or its /64 on IPv6).
 Response HandleRequest(const Request& req, const ServiceContext& ctx, const std::string& peer);
 
 // Whether handling may wait on the store for long (a vote waits for its

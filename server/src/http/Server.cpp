@@ -101,6 +101,17 @@ bool IsFramingError(const beast::error_code& ec) {
          ec != bhttp::error::partial_message && ec != bhttp::error::end_of_stream;
 }
 
+// A phone on IPv6 may use any address of its /64, so the vote limiter counts
+// per /64 there; IPv4 (also when mapped into IPv6) counts per address.
+std::string LimiterKey(const net::ip::address& a) {
+  if (a.is_v4()) return a.to_string();
+  auto v6 = a.to_v6();
+  if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
+  auto bytes = v6.to_bytes();
+  for (std::size_t i = 8; i < bytes.size(); ++i) bytes[i] = 0;
+  return net::ip::address_v6(bytes).to_string() + "/64";
+}
+
 template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>> {
   static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
@@ -111,6 +122,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     beast::error_code ec;
     auto ep = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
     peer_ = ec ? "-" : ep.address().to_string();
+    limiterKey_ = ec ? peer_ : LimiterKey(ep.address());
   }
 
   void Start() {
@@ -199,7 +211,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // The one boundary where a fault of the handler becomes an answer.
   void Handle() {
     try {
-      res_ = HandleRequest(req_, shared_.ctx, peer_);
+      res_ = HandleRequest(req_, shared_.ctx, limiterKey_);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "tovalo-server: request failed: %s\n", e.what());
       res_ = TextResponse(bhttp::status::internal_server_error, "internal error", req_.version(), false);
@@ -272,6 +284,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   Shared& shared_;
   Stream stream_;
   std::string peer_;
+  std::string limiterKey_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::optional<bhttp::response<bhttp::empty_body>> continue_;

@@ -282,7 +282,8 @@ TEST_P(StoreEngine, VotesCountAndUnknownIdsAreNotFound) {
 
 TEST_P(StoreEngine, ConcurrentVotesAreAllCountedExactly) {
   auto s = Open(*db_, Unseeded());
-  ASSERT_TRUE(s);
+  auto other = Open(*db_, Unseeded());  // a second server on the same database
+  ASSERT_TRUE(s && other);
   ASSERT_TRUE(s->Import({Row("en", 0, "X", "x"), Row("en", 0, "Y", "y")}));
   const std::int64_t ids[] = {IdOf(*s, "X"), IdOf(*s, "Y"), -5};
   constexpr int kThreads = 32, kPerThread = 150;
@@ -293,7 +294,7 @@ TEST_P(StoreEngine, ConcurrentVotesAreAllCountedExactly) {
       for (int i = 0; i < kPerThread; ++i) {
         int which = (t + i) % 3;
         VoteKind kind = (i % 4 == 0) ? VoteKind::Bad : VoteKind::Good;
-        auto r = s->Vote(ids[which], kind);
+        auto r = (t % 2 ? other : s)->Vote(ids[which], kind);
         if (r.status == StoreStatus::Ok && which < 2)
           ++ok[which][kind == VoteKind::Good ? 0 : 1];
         else if (r.status == StoreStatus::NotFound && which == 2)

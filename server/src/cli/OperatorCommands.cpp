@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kOk = 0, kRuntime = 1, kUsage = 2;
 
-struct OptSpec {
+struct OptionDef {
   const char* name;  // without the leading "--"
   bool takesValue;
 };
@@ -31,7 +31,7 @@ struct Parsed {
 };
 
 // "--name value", "--name=value", "--help"/"-h"; "--" ends the options.
-bool ParseArgs(int argc, char** argv, std::initializer_list<OptSpec> specs, Parsed* out, std::string* error) {
+bool ParseArgs(int argc, char** argv, std::initializer_list<OptionDef> defs, Parsed* out, std::string* error) {
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -58,24 +58,24 @@ bool ParseArgs(int argc, char** argv, std::initializer_list<OptSpec> specs, Pars
       name.resize(eq);
       inlineValue = true;
     }
-    const OptSpec* spec = nullptr;
+    const OptionDef* def = nullptr;
     if (name == "db") {
-      static const OptSpec db{"db", true};
-      spec = &db;
+      static const OptionDef db{"db", true};
+      def = &db;
     }
-    for (const auto& s : specs)
-      if (name == s.name) spec = &s;
-    if (!spec) {
+    for (const auto& s : defs)
+      if (name == s.name) def = &s;
+    if (!def) {
       *error = "unknown option --" + name;
       return false;
     }
-    if (spec->takesValue && !inlineValue) {
+    if (def->takesValue && !inlineValue) {
       if (i + 1 >= argc) {
         *error = "--" + name + " needs a value";
         return false;
       }
       value = argv[++i];
-    } else if (!spec->takesValue && inlineValue) {
+    } else if (!def->takesValue && inlineValue) {
       *error = "--" + name + " takes no value";
       return false;
     }

@@ -355,13 +355,14 @@ TEST_P(ServerTest, AnswersTheThreePostsAndServesFiles) {
   ASSERT_TRUE(health);
   EXPECT_EQ(health->body, "ok");
 
-  // The soft setting changed by the operator shows at the next lookup.
+  // The soft setting changed by the operator shows at the next lookup. A
+  // version of its own, since a PostgreSQL database is shared between tests.
   {
     auto store = Open();
-    ASSERT_TRUE(store->SetSoft({"Tovalo", "2.1.7", 1, false}));
+    ASSERT_TRUE(store->SetSoft({"Tovalo", "9.8.7", 1, false}));
   }
   auto normal = c.Post("/Vyk/getcategorycontentpost.php",
-                       "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1") +
+                       "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '9.8.7' AND platform = 1") +
                            "&rownbr=1");
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->body, "10");
@@ -412,7 +413,7 @@ TEST_P(ServerTest, VotesOverTls) {
 
 TEST_P(ServerTest, BoundsOnBadInput) {
   ASSERT_TRUE(server.Start(tmp.path, Args({"--header-timeout-ms", "700", "--body-idle-ms", "700", "--vote-rate", "1",
-                                           "--vote-burst", "2"})));
+                                           "--vote-burst", "2", "--soft-when-unknown", "no"})));
   struct Case {
     const char* what;
     std::string request;
@@ -481,11 +482,17 @@ TEST_P(ServerTest, BoundsOnBadInput) {
   EXPECT_EQ(statuses[1], 200);
   EXPECT_EQ(statuses[3], 429);
 
-  // The server is still well after all that.
+  // The server is still well after all that; and with --soft-when-unknown no
+  // a version without a row gets the normal wording.
   Conn h(server.port);
   auto health = h.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
+  auto soft = h.Post("/Vyk/getcategorycontentpost.php",
+                     "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '0.0.2-new' AND platform = 1") +
+                         "&rownbr=1");
+  ASSERT_TRUE(soft);
+  EXPECT_EQ(soft->body, "10");
 }
 
 // Every refusal the statement checks can give, sent to a running server,

@@ -328,7 +328,7 @@ class IoContexts {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(IoContexts& contexts, Shared& shared, ssl::context* tls)
-      : contexts_(contexts), acceptor_(contexts.First()), shared_(shared), tls_(tls) {}
+      : contexts_(contexts), acceptor_(contexts.First()), retry_(contexts.First()), shared_(shared), tls_(tls) {}
 
   bool Bind(const tcp::endpoint& ep, std::string* error) {
     beast::error_code ec;
@@ -352,19 +352,27 @@ class Listener : public std::enable_shared_from_this<Listener> {
  private:
   void OnAccept(beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted) return;
-    if (!ec) {
-      socket.set_option(tcp::no_delay(true), ec);
-      if (tls_ != nullptr) {
-        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, std::move(socket), *tls_)->Start();
-      } else {
-        std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(socket))->Start();
-      }
+    if (ec) {
+      // Out of descriptors or memory: accepting again at once would spin;
+      // give the open connections a moment to finish.
+      retry_.expires_after(std::chrono::milliseconds(50));
+      retry_.async_wait([self = shared_from_this()](beast::error_code e) {
+        if (!e) self->Accept();
+      });
+      return;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    if (tls_ != nullptr) {
+      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, std::move(socket), *tls_)->Start();
+    } else {
+      std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(socket))->Start();
     }
     Accept();
   }
 
   IoContexts& contexts_;
   tcp::acceptor acceptor_;
+  net::steady_timer retry_;
   Shared& shared_;
   ssl::context* tls_;
 };

@@ -649,6 +649,31 @@ TEST_P(ServerTest, AcknowledgedVotesSurviveSigkill) {
   }
 }
 
+// Past --max-connections a new connection is closed unanswered; once one of
+// the served connections ends, new ones are served again.
+TEST(ServerLimits, ConnectionCap) {
+  TempDir tmp;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(tmp.path, {"--db", (tmp.path / "t.db").string(), "--max-connections", "2"}));
+  auto a = std::make_unique<Conn>(server.port);
+  Conn b(server.port);
+  ASSERT_TRUE(a->Get("/healthz") && b.Get("/healthz"));  // both are being served
+  {
+    Conn c(server.port, 3000ms);
+    auto r = c.Get("/healthz");
+    EXPECT_FALSE(r.has_value());
+  }
+  a.reset();
+  std::optional<HttpResponse> again;
+  for (int i = 0; i < 50 && !again; ++i) {  // the server notices the close shortly
+    std::this_thread::sleep_for(20ms);
+    Conn d(server.port, 2000ms);
+    again = d.Get("/healthz");
+  }
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

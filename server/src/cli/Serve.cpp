@@ -35,7 +35,8 @@ constexpr char kUsage[] =
     "  --threads N               I/O threads (default: number of cores, at most 64)\n"
     "  --handler-threads N       threads for the posts that wait on the store (default 32; 0 = on I/O threads)\n"
     "  --soft-when-unknown yes|no  soft wording for an app version without a row (default yes)\n"
-"  --header-timeout-ms N     deadline for a whole request header (default 10000)\n"
+"  --max-connections N       open connections served at once; more are closed (default 10000)\n"
+    "  --header-timeout-ms N     deadline for a whole request header (default 10000)\n"
     "  --body-idle-ms N          longest pause inside a request body (default 5000)\n"
     "  --no-access-log           no access-log line per request on stdout\n"
     "  --help                    this text\n";
@@ -103,6 +104,9 @@ int CmdServe(int argc, char** argv) {
     } else if (a == "--handler-threads") {
       if (!ParseCount(v, 0, 1024, &n)) return Usage("--handler-threads takes a number from 0 to 1024");
       opt.handlerThreads = static_cast<int>(n);
+    } else if (a == "--max-connections") {
+      if (!ParseCount(v, 1, 1000000, &n)) return Usage("--max-connections takes a number from 1 to 1000000");
+      opt.maxConnections = static_cast<std::size_t>(n);
     } else if (a == "--header-timeout-ms") {
       if (!ParseCount(v, 50, 600000, &n)) return Usage("--header-timeout-ms takes a number from 50 to 600000");
       opt.headerDeadline = std::chrono::milliseconds(n);

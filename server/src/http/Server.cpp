@@ -94,6 +94,7 @@ struct Shared {
   const ServiceContext& ctx;
   net::thread_pool* handlerPool;  // nullptr: handle on the I/O thread
   AccessLog log;
+  std::atomic<std::size_t> connections{0};
 };
 
 bool IsFramingError(const beast::error_code& ec) {
@@ -119,11 +120,14 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
  public:
   template <class... Args>
   explicit Session(Shared& shared, Args&&... args) : shared_(shared), stream_(std::forward<Args>(args)...) {
+    ++shared_.connections;
     beast::error_code ec;
     auto ep = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
     peer_ = ec ? "-" : ep.address().to_string();
     limiterKey_ = ec ? peer_ : LimiterKey(ep.address());
   }
+
+  ~Session() { --shared_.connections; }
 
   void Start() {
     auto self = this->shared_from_this();
@@ -361,6 +365,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
       });
       return;
     }
+    // Past the cap a new connection is closed at once: the descriptors and
+    // memory of the ones being served come first.
+    if (shared_.connections.load() >= shared_.options.maxConnections) {
+      socket.close(ec);
+      return Accept();
+    }
     socket.set_option(tcp::no_delay(true), ec);
     if (tls_ != nullptr) {
       std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, std::move(socket), *tls_)->Start();
@@ -422,7 +432,7 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
   net::io_context& ioc = contexts.First();
   std::optional<net::thread_pool> pool;
   if (options.handlerThreads > 0) pool.emplace(static_cast<std::size_t>(options.handlerThreads));
-  Shared shared{options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog)};
+  Shared shared{options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog), {}};
 
   std::string error;
   tcp::endpoint ep;

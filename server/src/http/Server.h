@@ -25,6 +25,7 @@ struct ServerOptions {
   std::chrono::milliseconds keepAliveIdle{60000};
   std::size_t headerLimit = 8 * 1024;
   std::size_t bodyLimit = 16 * 1024;
+  std::size_t maxConnections = 10000;
   bool accessLog = true;
 };
 

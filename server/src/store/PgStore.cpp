@@ -10,6 +10,7 @@
 #include <set>
 
 #include "store/Backends.h"
+#include "store/ConnectionPool.h"
 #include "store/Content.h"
 #include "store/FeedCache.h"
 #include "store/Schema.h"
@@ -206,7 +207,7 @@ class PgStore final : public Store {
   PgStore(std::string url, StoreOptions options) : url_(std::move(url)), options_(std::move(options)) {}
 
   bool Init(std::string* error) {
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) {
       *error = c.error;
       return false;
@@ -221,7 +222,7 @@ class PgStore final : public Store {
       return false;
     }
     seenVersion_ = v.value;
-    lastCheck_ = NowMs();
+    lastCheck_ = SteadyMillis();
     return true;
   }
 
@@ -231,7 +232,7 @@ class PgStore final : public Store {
     if (auto hit = cache_.Get(key)) return Okay(**hit);
     if (!Storable(lang)) return Okay(std::string("[]"));
     auto gen = cache_.Generation();
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<std::string>(c.error);
     std::string cat = std::to_string(category), mp = std::to_string(maxPlayers), error;
     Result r = c->Run(kFeed, {std::get<0>(key).c_str(), cat.c_str(), mp.c_str()});
@@ -261,7 +262,7 @@ class PgStore final : public Store {
 
   StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
     if (!Storable(app) || !Storable(version)) return Okay(options_.softWhenUnknown);
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
     std::string a(app), v(version), p = std::to_string(platform), error;
     Result r = c->Run(kSoft, {a.c_str(), v.c_str(), p.c_str()});
@@ -271,7 +272,7 @@ class PgStore final : public Store {
   }
 
   StoreResult<bool> Vote(std::int64_t id, VoteKind kind) override {
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
     std::string ids = std::to_string(id), error;
     Result r = c->Run(kind == VoteKind::Good ? kVoteGood : kVoteBad, {ids.c_str()});
@@ -289,7 +290,7 @@ class PgStore final : public Store {
       std::string why = content::CheckRow(r);
       if (!why.empty()) return Fail<int>("refused row \"" + r.title + "\": " + why);
     }
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<int>(c.error);
     int added = 0;
     bool changed = false;
@@ -311,7 +312,7 @@ class PgStore final : public Store {
   }
 
   StoreResult<std::vector<SoftRow>> ListSoft() override {
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<std::vector<SoftRow>>(c.error);
     std::string error;
     Result r = c->Sql("SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform");
@@ -326,7 +327,7 @@ class PgStore final : public Store {
 
   StoreResult<bool> SetSoft(const SoftRow& row) override {
     if (!Storable(row.app) || !Storable(row.version)) return Fail<bool>("app and version must be UTF-8 text");
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
     std::string p = std::to_string(row.platform), error;
     if (!c->Exec("BEGIN", &error)) return Fail<bool>(error);
@@ -347,7 +348,7 @@ class PgStore final : public Store {
 
   StoreResult<std::string> IntegrityCheck() override {
     // PostgreSQL checks its own pages; here the service's invariants are checked.
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<std::string>(c.error);
     std::string error;
     Result r = c->Sql(
@@ -361,7 +362,7 @@ class PgStore final : public Store {
   }
 
   StoreResult<int> SchemaVersion() override {
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<int>(c.error);
     std::string error;
     Result r = c->Sql("SELECT COALESCE(MAX(version), 0) FROM schema_version");
@@ -370,64 +371,10 @@ class PgStore final : public Store {
   }
 
  private:
-  class Lease {
-   public:
-    explicit Lease(PgStore* s) : store_(s) { conn_ = s->Acquire(&error); }
-    ~Lease() {
-      if (conn_) store_->Release(std::move(conn_));
-    }
-    explicit operator bool() const { return conn_ != nullptr; }
-    PgConn* operator->() { return conn_.get(); }
-    PgConn& operator*() { return *conn_; }
-    std::string error;
-
-   private:
-    PgStore* store_;
-    std::unique_ptr<PgConn> conn_;
-  };
-
-  static long long NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-
-  std::unique_ptr<PgConn> Acquire(std::string* error) {
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [&] { return !free_.empty() || open_ < kMaxConnections; });
-    if (!free_.empty()) {
-      auto c = std::move(free_.back());
-      free_.pop_back();
-      return c;
-    }
-    ++open_;
-    lk.unlock();
-    auto c = std::make_unique<PgConn>();
-    if (!c->Open(url_, error)) {
-      lk.lock();
-      --open_;
-      cv_.notify_one();
-      return nullptr;
-    }
-    return c;
-  }
-
-  // A connection whose link broke is dropped; the next call opens a fresh one.
-  void Release(std::unique_ptr<PgConn> c) {
-    std::unique_lock lk(mu_);
-    if (c->healthy()) {
-      free_.push_back(std::move(c));
-    } else {
-      --open_;
-      lk.unlock();
-      c.reset();
-      lk.lock();
-    }
-    cv_.notify_one();
-  }
 
   StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, std::initializer_list<const char*> params) {
     using R = std::vector<ChallengeRow>;
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return Fail<R>(c.error);
     std::string error;
     Result r = c->Sql(sql, params);
@@ -452,11 +399,11 @@ class PgStore final : public Store {
 
   // Other instances sharing the database may have imported content.
   void MaybeCheckContentVersion() {
-    long long now = NowMs();
+    long long now = SteadyMillis();
     long long last = lastCheck_.load(std::memory_order_relaxed);
     if (now - last < 1000) return;
     if (!lastCheck_.compare_exchange_strong(last, now)) return;
-    Lease c(this);
+    auto c = pool_.Borrow();
     if (!c) return;
     auto v = ReadContentVersion(*c);
     if (v && seenVersion_.exchange(v.value) != v.value) InvalidateCaches();
@@ -506,10 +453,14 @@ class PgStore final : public Store {
   const std::string url_;
   const StoreOptions options_;
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::unique_ptr<PgConn>> free_;
-  size_t open_ = 0;
+  // A connection whose link broke is dropped; the next call opens a fresh one.
+  ConnectionPool<PgConn> pool_{kMaxConnections,
+                               [this](std::string* error) {
+                                 auto c = std::make_unique<PgConn>();
+                                 if (!c->Open(url_, error)) c.reset();
+                                 return c;
+                               },
+                               [](const PgConn& c) { return c.healthy(); }};
 
   FeedCache cache_;
   SoftCache softCache_;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "store/Backends.h"
+#include "store/ConnectionPool.h"
 #include "store/Content.h"
 #include "store/FeedCache.h"
 #include "store/Schema.h"
@@ -254,7 +255,7 @@ class SqliteStore final : public Store {
       return false;
     }
     seenVersion_ = v.value;
-    lastCheck_ = NowMs();
+    lastCheck_ = SteadyMillis();
     writerThread_ = std::thread([this] { WriterLoop(); });
     return true;
   }
@@ -264,7 +265,7 @@ class SqliteStore final : public Store {
     std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
     if (auto hit = cache_.Get(key)) return Okay(**hit);
     auto gen = cache_.Generation();
-    Reader rd(this);
+    auto rd = readers_.Borrow();
     if (!rd) return Fail<std::string>(rd.error);
     std::string error;
     sqlite3_stmt* s = rd->Prepare(kFeedSql, &error);
@@ -300,7 +301,7 @@ class SqliteStore final : public Store {
   }
 
   StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
-    Reader rd(this);
+    auto rd = readers_.Borrow();
     if (!rd) return Fail<bool>(rd.error);
     std::string error;
     sqlite3_stmt* s = rd->Prepare(kSoftSql, &error);
@@ -358,7 +359,7 @@ class SqliteStore final : public Store {
   }
 
   StoreResult<std::vector<SoftRow>> ListSoft() override {
-    Reader rd(this);
+    auto rd = readers_.Borrow();
     if (!rd) return Fail<std::vector<SoftRow>>(rd.error);
     std::string error;
     sqlite3_stmt* s = rd->Prepare(kListSoftSql, &error);
@@ -405,7 +406,7 @@ class SqliteStore final : public Store {
   }
 
   StoreResult<std::string> IntegrityCheck() override {
-    Reader rd(this);
+    auto rd = readers_.Borrow();
     if (!rd) return Fail<std::string>(rd.error);
     std::string out, error;
     if (!rd->QueryText("PRAGMA integrity_check", &out, &error)) return Fail<std::string>(error);
@@ -413,7 +414,7 @@ class SqliteStore final : public Store {
   }
 
   StoreResult<int> SchemaVersion() override {
-    Reader rd(this);
+    auto rd = readers_.Borrow();
     if (!rd) return Fail<int>(rd.error);
     std::string out, error;
     if (!rd->QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &out, &error))
@@ -428,59 +429,11 @@ class SqliteStore final : public Store {
     std::promise<StoreResult<bool>> result;
   };
 
-  // A reader connection lent from the pool for one call.
-  class Reader {
-   public:
-    explicit Reader(SqliteStore* s) : store_(s) { conn_ = s->AcquireReader(&error); }
-    ~Reader() {
-      if (conn_) store_->ReleaseReader(std::move(conn_));
-    }
-    explicit operator bool() const { return conn_ != nullptr; }
-    Conn* operator->() { return conn_.get(); }
-    std::string error;
-
-   private:
-    SqliteStore* store_;
-    std::unique_ptr<Conn> conn_;
-  };
-
-  static long long NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-
-  std::unique_ptr<Conn> AcquireReader(std::string* error) {
-    std::unique_lock lk(poolMu_);
-    poolCv_.wait(lk, [&] { return !readers_.empty() || openReaders_ < kMaxReaders; });
-    if (!readers_.empty()) {
-      auto c = std::move(readers_.back());
-      readers_.pop_back();
-      return c;
-    }
-    ++openReaders_;
-    lk.unlock();
-    auto c = std::make_unique<Conn>();
-    if (!c->Open(path_, false, error)) {
-      lk.lock();
-      --openReaders_;
-      poolCv_.notify_one();
-      return nullptr;
-    }
-    return c;
-  }
-
-  void ReleaseReader(std::unique_ptr<Conn> c) {
-    {
-      std::lock_guard lk(poolMu_);
-      readers_.push_back(std::move(c));
-    }
-    poolCv_.notify_one();
-  }
 
   template <typename Bind>
   StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, Bind bind) {
     using R = std::vector<ChallengeRow>;
-    Reader rd(this);
+    auto rd = readers_.Borrow();
     if (!rd) return Fail<R>(rd.error);
     std::string error;
     sqlite3_stmt* s = rd->Prepare(sql, &error);
@@ -495,7 +448,7 @@ class SqliteStore final : public Store {
   }
 
   StoreResult<std::int64_t> ReadContentVersion() {
-    Reader rd(this);
+    auto rd = readers_.Borrow();
     if (!rd) return Fail<std::int64_t>(rd.error);
     std::string out, error;
     if (!rd->QueryText(kContentVersionSql, &out, &error)) return Fail<std::int64_t>(error);
@@ -509,7 +462,7 @@ class SqliteStore final : public Store {
 
   // Another process (an import while serving) may have changed the content.
   void MaybeCheckContentVersion() {
-    long long now = NowMs();
+    long long now = SteadyMillis();
     long long last = lastCheck_.load(std::memory_order_relaxed);
     if (now - last < 1000) return;
     if (!lastCheck_.compare_exchange_strong(last, now)) return;
@@ -617,10 +570,12 @@ class SqliteStore final : public Store {
   std::mutex writeMu_;  // guards writer_
   Conn writer_;
 
-  std::mutex poolMu_;
-  std::condition_variable poolCv_;
-  std::vector<std::unique_ptr<Conn>> readers_;
-  size_t openReaders_ = 0;
+  // Reader connections, lent for one call each.
+  ConnectionPool<Conn> readers_{kMaxReaders, [this](std::string* error) {
+                                  auto c = std::make_unique<Conn>();
+                                  if (!c->Open(path_, false, error)) c.reset();
+                                  return c;
+                                }};
 
   std::mutex queueMu_;
   std::condition_variable queueCv_;

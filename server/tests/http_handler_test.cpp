@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "http/Handler.h"
 #include "http/RateLimiter.h"
@@ -22,6 +23,7 @@ namespace bhttp = boost::beast::http;
 class MemoryStore : public Store {
  public:
   bool failing = false;
+  bool throwing = false;
   std::map<std::int64_t, ChallengeRow> rows;
   std::map<std::string, bool> soft;  // "app|version|platform"
   std::string lastFeed;
@@ -37,6 +39,7 @@ class MemoryStore : public Store {
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
     ++calls;
+    if (throwing) throw std::runtime_error("bug");
     if (failing) return Fail<std::string>();
     lastFeed = std::string(lang) + "/" + std::to_string(category) + "/" + std::to_string(maxPlayers);
     std::string out = "[";
@@ -198,6 +201,17 @@ TEST_F(HandlerTest, StoreErrorsAreNever200) {
   auto health = Run(Get("/healthz"));
   EXPECT_EQ(health.result(), bhttp::status::service_unavailable);
   EXPECT_EQ(health.body().find("disk on fire"), std::string::npos);  // details stay in the log
+}
+
+TEST_F(HandlerTest, AnExceptionBecomesA500ThatClosesTheConnection) {
+  store.throwing = true;
+  auto req = Post(kFeedPath, "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                            "category = 3 AND players <= 4") + "&rownbr=5");
+  auto res = HandleSafely(req, ctx, "10.0.0.1");
+  EXPECT_EQ(res.result(), bhttp::status::internal_server_error);
+  EXPECT_FALSE(res.keep_alive());
+  store.throwing = false;
+  EXPECT_EQ(HandleSafely(req, ctx, "10.0.0.1").result(), bhttp::status::ok);
 }
 
 TEST_F(HandlerTest, MethodsPathsAndTypes) {

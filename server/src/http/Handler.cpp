@@ -209,6 +209,20 @@ Response TextResponse(bhttp::status status, std::string text, unsigned version, 
   return res;
 }
 
+Response HandleSafely(const Request& req, const ServiceContext& ctx, const std::string& peer) noexcept {
+  try {
+    return HandleRequest(req, ctx, peer);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovalo-server: request failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "tovalo-server: request failed\n");
+  }
+  // Closing after a fault: whatever state the connection was in is suspect.
+  Response res = TextResponse(bhttp::status::internal_server_error, "internal error", req.version(), false);
+  res.set(bhttp::field::server, kServerName);
+  return res;
+}
+
 bool MayBlock(const Request& req) {
   std::string_view target = Sv(req.target());
   std::string_view path = target.substr(0, target.find('?'));

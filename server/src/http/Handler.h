@@ -32,6 +32,10 @@ struct ServiceContext {
 // peer names the client for the vote limiter (its address, or its /64 on IPv6).
 Response HandleRequest(const Request& req, const ServiceContext& ctx, const std::string& peer);
 
+// HandleRequest with every exception turned into a 500: the one boundary
+// where a fault of the handler or the store becomes an answer.
+Response HandleSafely(const Request& req, const ServiceContext& ctx, const std::string& peer) noexcept;
+
 // Whether handling may wait on the store for long (a vote waits for its
 // commit, the soft lookup and the health check query it every time). Feed
 // answers come from the store's cache and static files from the page cache:

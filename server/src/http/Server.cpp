@@ -212,16 +212,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     });
   }
 
-  // The one boundary where a fault of the handler becomes an answer.
   void Handle() {
-    try {
-      res_ = HandleRequest(req_, shared_.ctx, limiterKey_);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tovalo-server: request failed: %s\n", e.what());
-      res_ = TextResponse(bhttp::status::internal_server_error, "internal error", req_.version(), false);
-    } catch (...) {
-      res_ = TextResponse(bhttp::status::internal_server_error, "internal error", req_.version(), false);
-    }
+    res_ = HandleSafely(req_, shared_.ctx, limiterKey_);
     closeAfter_ = res_.need_eof();
   }
 

@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <atomic>
@@ -419,6 +420,8 @@ std::string Show(const tcp::endpoint& ep) {
 }  // namespace
 
 int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
+  // A log reader that goes away must not take the service with it.
+  std::signal(SIGPIPE, SIG_IGN);
   int ioThreads = options.ioThreads > 0 ? options.ioThreads : 1;
   IoContexts contexts(ioThreads);
   net::io_context& ioc = contexts.First();

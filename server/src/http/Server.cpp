@@ -433,7 +433,7 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
   tcp::endpoint ep;
   if (!ParseEndpoint(options.listen, &ep, &error)) {
     std::fprintf(stderr, "tovalo-server serve: --listen: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   auto plain = std::make_shared<Listener>(contexts, shared, nullptr);
   if (!plain->Bind(ep, &error)) {
@@ -447,7 +447,7 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
     tcp::endpoint tep;
     if (!ParseEndpoint(options.tlsListen, &tep, &error)) {
       std::fprintf(stderr, "tovalo-server serve: --tls-listen: %s\n", error.c_str());
-      return 1;
+      return 2;
     }
     tlsContext.emplace(ssl::context::tls_server);
     beast::error_code ec;

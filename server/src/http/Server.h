@@ -31,7 +31,8 @@ struct ServerOptions {
 
 // Binds the listeners, prints "listening on HOST:PORT" (and "listening (tls)
 // on HOST:PORT") on stdout, then serves until SIGINT or SIGTERM.
-// Returns 0 after a clean stop, 1 when a listener cannot be set up.
+// Returns 0 after a clean stop, 1 when a listener cannot be set up, 2 for
+// an address that is not ADDRESS:PORT.
 int RunServer(const ServerOptions& options, const ServiceContext& ctx);
 
 }  // namespace tovalo::server::http

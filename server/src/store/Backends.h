@@ -13,4 +13,16 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptio
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url, const StoreOptions& options,
                                          std::string* error);
 
+// A new engine of type S, or nullptr and *error when its Init(&why) fails.
+template <typename S>
+std::unique_ptr<Store> OpenInitialized(const std::string& where, const StoreOptions& options, std::string* error) {
+  auto store = std::make_unique<S>(where, options);
+  std::string why;
+  if (!store->Init(&why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return store;
+}
+
 }  // namespace tovalo::server

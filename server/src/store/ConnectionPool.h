@@ -2,7 +2,6 @@
 // limit; callers wait for a free one past it.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -84,10 +83,5 @@ class ConnectionPool {
   std::vector<std::unique_ptr<Conn>> free_;
   std::size_t opened_ = 0;
 };
-
-inline long long SteadyMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace tovalo::server

@@ -4,6 +4,8 @@
 // never stored after it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,5 +56,46 @@ class VersionedCache {
 
 using FeedCache = VersionedCache<std::tuple<std::string, int, int>, std::shared_ptr<const std::string>>;
 using SoftCache = VersionedCache<std::tuple<std::string, std::string, int>, bool>;
+
+inline long long SteadyMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A store's caches, dropped when its own writes change the content or when the
+// content counter in the database moves (another process imported or changed
+// the soft wording).
+class ContentCaches {
+ public:
+  FeedCache feeds;
+  SoftCache soft;
+
+  void Invalidate() {
+    feeds.Invalidate();
+    soft.Invalidate();
+  }
+
+  // The counter as read at start-up.
+  void Seen(std::int64_t version) {
+    seen_ = version;
+    lastCheck_ = SteadyMillis();
+  }
+
+  // Reads the counter with readVersion (returning nullopt on failure) at most
+  // about once a second, whoever calls.
+  template <typename ReadVersion>
+  void MaybeRefresh(ReadVersion readVersion) {
+    long long now = SteadyMillis();
+    long long last = lastCheck_.load(std::memory_order_relaxed);
+    if (now - last < 1000) return;
+    if (!lastCheck_.compare_exchange_strong(last, now)) return;
+    std::optional<std::int64_t> v = readVersion();
+    if (v && seen_.exchange(*v) != *v) Invalidate();
+  }
+
+ private:
+  std::atomic<long long> lastCheck_{0};
+  std::atomic<std::int64_t> seen_{0};
+};
 
 }  // namespace tovalo::server

@@ -221,17 +221,16 @@ class PgStore final : public Store {
       *error = v.error;
       return false;
     }
-    seenVersion_ = v.value;
-    lastCheck_ = SteadyMillis();
+    caches_.Seen(v.value);
     return true;
   }
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
     MaybeCheckContentVersion();
     std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
-    if (auto hit = cache_.Get(key)) return Okay(**hit);
+    if (auto hit = caches_.feeds.Get(key)) return Okay(**hit);
     if (!Storable(lang)) return Okay(std::string("[]"));
-    auto gen = cache_.Generation();
+    auto gen = caches_.feeds.Generation();
     auto c = pool_.Borrow();
     if (!c) return Fail<std::string>(c.error);
     std::string cat = std::to_string(category), mp = std::to_string(maxPlayers), error;
@@ -246,17 +245,17 @@ class PgStore final : public Store {
       rows[i].question.assign(PQgetvalue(r.get(), k, 3), PQgetlength(r.get(), k, 3));
     }
     auto text = std::make_shared<const std::string>(content::FeedJson(rows));
-    cache_.Put(key, text, gen);
+    caches_.feeds.Put(key, text, gen);
     return Okay(*text);
   }
 
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     MaybeCheckContentVersion();
     std::tuple<std::string, std::string, int> key{std::string(app), std::string(version), platform};
-    if (auto hit = softCache_.Get(key)) return Okay(*hit);
-    auto gen = softCache_.Generation();
+    if (auto hit = caches_.soft.Get(key)) return Okay(*hit);
+    auto gen = caches_.soft.Generation();
     auto r = ReadSoft(app, version, platform);
-    if (r) softCache_.Put(key, r.value, gen);
+    if (r) caches_.soft.Put(key, r.value, gen);
     return r;
   }
 
@@ -392,21 +391,15 @@ class PgStore final : public Store {
     return Okay<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
   }
 
-  void InvalidateCaches() {
-    cache_.Invalidate();
-    softCache_.Invalidate();
-  }
+  void InvalidateCaches() { caches_.Invalidate(); }
 
-  // Other instances sharing the database may have imported content.
   void MaybeCheckContentVersion() {
-    long long now = SteadyMillis();
-    long long last = lastCheck_.load(std::memory_order_relaxed);
-    if (now - last < 1000) return;
-    if (!lastCheck_.compare_exchange_strong(last, now)) return;
-    auto c = pool_.Borrow();
-    if (!c) return;
-    auto v = ReadContentVersion(*c);
-    if (v && seenVersion_.exchange(v.value) != v.value) InvalidateCaches();
+    caches_.MaybeRefresh([this]() -> std::optional<std::int64_t> {
+      auto c = pool_.Borrow();
+      if (!c) return std::nullopt;
+      auto v = ReadContentVersion(*c);
+      return v ? std::optional<std::int64_t>(v.value) : std::nullopt;
+    });
   }
 
   bool Migrate(PgConn& c, std::string* error) {
@@ -462,23 +455,14 @@ class PgStore final : public Store {
                                },
                                [](const PgConn& c) { return c.healthy(); }};
 
-  FeedCache cache_;
-  SoftCache softCache_;
-  std::atomic<long long> lastCheck_{0};
-  std::atomic<std::int64_t> seenVersion_{0};
+  ContentCaches caches_;
 };
 
 }  // namespace
 
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url, const StoreOptions& options,
                                          std::string* error) {
-  auto store = std::make_unique<PgStore>(url, options);
-  std::string why;
-  if (!store->Init(&why)) {
-    if (error) *error = why;
-    return nullptr;
-  }
-  return store;
+  return OpenInitialized<PgStore>(url, options, error);
 }
 
 }  // namespace tovalo::server

@@ -254,8 +254,7 @@ class SqliteStore final : public Store {
       *error = v.error;
       return false;
     }
-    seenVersion_ = v.value;
-    lastCheck_ = SteadyMillis();
+    caches_.Seen(v.value);
     writerThread_ = std::thread([this] { WriterLoop(); });
     return true;
   }
@@ -263,8 +262,8 @@ class SqliteStore final : public Store {
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
     MaybeCheckContentVersion();
     std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
-    if (auto hit = cache_.Get(key)) return Okay(**hit);
-    auto gen = cache_.Generation();
+    if (auto hit = caches_.feeds.Get(key)) return Okay(**hit);
+    auto gen = caches_.feeds.Generation();
     auto rd = readers_.Borrow();
     if (!rd) return Fail<std::string>(rd.error);
     std::string error;
@@ -286,17 +285,17 @@ class SqliteStore final : public Store {
     }
     if (rc != SQLITE_DONE) return Fail<std::string>(rd->Err());
     auto text = std::make_shared<const std::string>(content::FeedJson(rows));
-    cache_.Put(key, text, gen);
+    caches_.feeds.Put(key, text, gen);
     return Okay(*text);
   }
 
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     MaybeCheckContentVersion();
     std::tuple<std::string, std::string, int> key{std::string(app), std::string(version), platform};
-    if (auto hit = softCache_.Get(key)) return Okay(*hit);
-    auto gen = softCache_.Generation();
+    if (auto hit = caches_.soft.Get(key)) return Okay(*hit);
+    auto gen = caches_.soft.Generation();
     auto r = ReadSoft(app, version, platform);
-    if (r) softCache_.Put(key, r.value, gen);
+    if (r) caches_.soft.Put(key, r.value, gen);
     return r;
   }
 
@@ -455,19 +454,13 @@ class SqliteStore final : public Store {
     return Okay<std::int64_t>(std::stoll(out.empty() ? "0" : out));
   }
 
-  void InvalidateCaches() {
-    cache_.Invalidate();
-    softCache_.Invalidate();
-  }
+  void InvalidateCaches() { caches_.Invalidate(); }
 
-  // Another process (an import while serving) may have changed the content.
   void MaybeCheckContentVersion() {
-    long long now = SteadyMillis();
-    long long last = lastCheck_.load(std::memory_order_relaxed);
-    if (now - last < 1000) return;
-    if (!lastCheck_.compare_exchange_strong(last, now)) return;
-    auto v = ReadContentVersion();
-    if (v && seenVersion_.exchange(v.value) != v.value) InvalidateCaches();
+    caches_.MaybeRefresh([this]() -> std::optional<std::int64_t> {
+      auto v = ReadContentVersion();
+      return v ? std::optional<std::int64_t>(v.value) : std::nullopt;
+    });
   }
 
   bool Migrate(std::string* error) {
@@ -583,23 +576,14 @@ class SqliteStore final : public Store {
   bool stop_ = false;
   std::thread writerThread_;
 
-  FeedCache cache_;
-  SoftCache softCache_;
-  std::atomic<long long> lastCheck_{0};
-  std::atomic<std::int64_t> seenVersion_{0};
+  ContentCaches caches_;
 };
 
 }  // namespace
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options,
                                        std::string* error) {
-  auto store = std::make_unique<SqliteStore>(path, options);
-  std::string why;
-  if (!store->Init(&why)) {
-    if (error) *error = why;
-    return nullptr;
-  }
-  return store;
+  return OpenInitialized<SqliteStore>(path, options, error);
 }
 
 }  // namespace tovalo::server

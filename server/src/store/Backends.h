@@ -8,6 +8,22 @@
 
 namespace tovalo::server {
 
+template <typename T>
+StoreResult<T> Fail(std::string error) {
+  StoreResult<T> r;
+  r.status = StoreStatus::Error;
+  r.error = std::move(error);
+  return r;
+}
+
+template <typename T>
+StoreResult<T> Okay(T value) {
+  StoreResult<T> r;
+  r.status = StoreStatus::Ok;
+  r.value = std::move(value);
+  return r;
+}
+
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options,
                                        std::string* error);
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url, const StoreOptions& options,

@@ -13,7 +13,12 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
+
+#include "store/Backends.h"
+#include "store/Content.h"
 
 namespace tovalo::server {
 
@@ -73,6 +78,30 @@ class ContentCaches {
   void Invalidate() {
     feeds.Invalidate();
     soft.Invalidate();
+  }
+
+  // The cached feed text, or the rows readRows() gives, as feed text, kept for next time.
+  template <typename ReadRows>
+  StoreResult<std::string> Feed(std::string_view lang, int category, int maxPlayers, ReadRows readRows) {
+    std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
+    if (auto hit = feeds.Get(key)) return Okay(**hit);
+    auto gen = feeds.Generation();
+    StoreResult<std::vector<ChallengeRow>> rows = readRows();
+    if (!rows) return Fail<std::string>(rows.error);
+    auto text = std::make_shared<const std::string>(content::FeedJson(rows.value));
+    feeds.Put(key, text, gen);
+    return Okay(*text);
+  }
+
+  // The cached soft answer, or what read() gives, kept for next time.
+  template <typename Read>
+  StoreResult<bool> Soft(std::string_view app, std::string_view version, int platform, Read read) {
+    std::tuple<std::string, std::string, int> key{std::string(app), std::string(version), platform};
+    if (auto hit = soft.Get(key)) return Okay(*hit);
+    auto gen = soft.Generation();
+    StoreResult<bool> r = read();
+    if (r) soft.Put(key, r.value, gen);
+    return r;
   }
 
   // The counter as read at start-up.

@@ -55,21 +55,6 @@ const char* const kSetSoftSql =
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-template <typename T>
-StoreResult<T> Fail(std::string error) {
-  StoreResult<T> r;
-  r.status = StoreStatus::Error;
-  r.error = std::move(error);
-  return r;
-}
-
-template <typename T>
-StoreResult<T> Okay(T value) {
-  StoreResult<T> r;
-  r.status = StoreStatus::Ok;
-  r.value = std::move(value);
-  return r;
-}
 
 // Text that PostgreSQL can hold: no NUL, valid UTF-8. Anything else cannot match a row.
 bool Storable(std::string_view s) {
@@ -227,15 +212,18 @@ class PgStore final : public Store {
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
     MaybeCheckContentVersion();
-    std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
-    if (auto hit = caches_.feeds.Get(key)) return Okay(**hit);
-    if (!Storable(lang)) return Okay(std::string("[]"));
-    auto gen = caches_.feeds.Generation();
+    return caches_.Feed(lang, category, maxPlayers, [&] { return ReadFeedRows(lang, category, maxPlayers); });
+  }
+
+  StoreResult<std::vector<ChallengeRow>> ReadFeedRows(std::string_view lang, int category, int maxPlayers) {
+    using R = std::vector<ChallengeRow>;
+    if (!Storable(lang)) return Okay(R{});
     auto c = pool_.Borrow();
-    if (!c) return Fail<std::string>(c.error);
+    if (!c) return Fail<R>(c.error);
+    std::string langText(lang);
     std::string cat = std::to_string(category), mp = std::to_string(maxPlayers), error;
-    Result r = c->Run(kFeed, {std::get<0>(key).c_str(), cat.c_str(), mp.c_str()});
-    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::string>(error);
+    Result r = c->Run(kFeed, {langText.c_str(), cat.c_str(), mp.c_str()});
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<R>(error);
     std::vector<ChallengeRow> rows(PQntuples(r.get()));
     for (size_t i = 0; i < rows.size(); ++i) {
       int k = static_cast<int>(i);
@@ -244,19 +232,12 @@ class PgStore final : public Store {
       rows[i].title.assign(PQgetvalue(r.get(), k, 2), PQgetlength(r.get(), k, 2));
       rows[i].question.assign(PQgetvalue(r.get(), k, 3), PQgetlength(r.get(), k, 3));
     }
-    auto text = std::make_shared<const std::string>(content::FeedJson(rows));
-    caches_.feeds.Put(key, text, gen);
-    return Okay(*text);
+    return Okay(std::move(rows));
   }
 
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     MaybeCheckContentVersion();
-    std::tuple<std::string, std::string, int> key{std::string(app), std::string(version), platform};
-    if (auto hit = caches_.soft.Get(key)) return Okay(*hit);
-    auto gen = caches_.soft.Generation();
-    auto r = ReadSoft(app, version, platform);
-    if (r) caches_.soft.Put(key, r.value, gen);
-    return r;
+    return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
   }
 
   StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {

@@ -179,21 +179,6 @@ ChallengeRow ReadRow(sqlite3_stmt* s) {
   return r;
 }
 
-template <typename T>
-StoreResult<T> Fail(std::string error) {
-  StoreResult<T> r;
-  r.status = StoreStatus::Error;
-  r.error = std::move(error);
-  return r;
-}
-
-template <typename T>
-StoreResult<T> Okay(T value) {
-  StoreResult<T> r;
-  r.status = StoreStatus::Ok;
-  r.value = std::move(value);
-  return r;
-}
 
 // Inserts new rows and updates changed ones inside the caller's transaction.
 bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed,
@@ -261,14 +246,16 @@ class SqliteStore final : public Store {
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
     MaybeCheckContentVersion();
-    std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
-    if (auto hit = caches_.feeds.Get(key)) return Okay(**hit);
-    auto gen = caches_.feeds.Generation();
+    return caches_.Feed(lang, category, maxPlayers, [&] { return ReadFeedRows(lang, category, maxPlayers); });
+  }
+
+  StoreResult<std::vector<ChallengeRow>> ReadFeedRows(std::string_view lang, int category, int maxPlayers) {
+    using R = std::vector<ChallengeRow>;
     auto rd = readers_.Borrow();
-    if (!rd) return Fail<std::string>(rd.error);
+    if (!rd) return Fail<R>(rd.error);
     std::string error;
     sqlite3_stmt* s = rd->Prepare(kFeedSql, &error);
-    if (!s) return Fail<std::string>(error);
+    if (!s) return Fail<R>(error);
     Done d{s};
     BindText(s, 1, lang);
     sqlite3_bind_int(s, 2, category);
@@ -283,20 +270,13 @@ class SqliteStore final : public Store {
       r.question = ColText(s, 3);
       rows.push_back(std::move(r));
     }
-    if (rc != SQLITE_DONE) return Fail<std::string>(rd->Err());
-    auto text = std::make_shared<const std::string>(content::FeedJson(rows));
-    caches_.feeds.Put(key, text, gen);
-    return Okay(*text);
+    if (rc != SQLITE_DONE) return Fail<R>(rd->Err());
+    return Okay(std::move(rows));
   }
 
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     MaybeCheckContentVersion();
-    std::tuple<std::string, std::string, int> key{std::string(app), std::string(version), platform};
-    if (auto hit = caches_.soft.Get(key)) return Okay(*hit);
-    auto gen = caches_.soft.Generation();
-    auto r = ReadSoft(app, version, platform);
-    if (r) caches_.soft.Put(key, r.value, gen);
-    return r;
+    return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
   }
 
   StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {

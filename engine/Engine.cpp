@@ -217,8 +217,9 @@ std::string Engine::Caption(const LayoutNode& node) {
 }
 
 void Engine::BindControls(GameObject& object) {
-  // data-click binds a button's tap, data-change the end of an input's edit.
-  for (const char* attr : {"data-click", "data-change"}) {
+  // data-click binds a button's tap, data-change the end of an input's edit,
+  // data-submit Enter in an input.
+  for (const char* attr : {"data-click", "data-change", "data-submit"}) {
     const bool isClick = std::string_view(attr) == "data-click";
     if (!object.source() || !object.source()->Has(attr)) continue;
     if (isClick ? !object.button() : !object.input()) {
@@ -235,8 +236,10 @@ void Engine::BindControls(GameObject& object) {
     auto call = [owner, handler = b.handler, args = b.args] { owner->Invoke(handler, args); };
     if (isClick)
       object.button()->Bind(std::move(call));
-    else
+    else if (std::string_view(attr) == "data-change")
       object.input()->BindEndEdit(std::move(call));
+    else
+      object.input()->BindSubmit(std::move(call));
   }
   for (std::size_t i = 0; i < object.childCount(); ++i) BindControls(*object.child(i));
 }

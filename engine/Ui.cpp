@@ -30,6 +30,13 @@ bool InputField::EndEdit() {
   return true;
 }
 
+bool InputField::Submit() {
+  if (!submit_ || !gameObject().activeInHierarchy()) return false;
+  auto handler = submit_;
+  handler();
+  return true;
+}
+
 int HandlerArgs::Int(std::size_t i, int fallback) const {
   if (i >= values.size()) return fallback;
   const std::string& v = values[i];

@@ -58,10 +58,14 @@ class InputField : public UiPart {
   bool EndEdit();
   void BindEndEdit(std::function<void()> handler) { endEdit_ = std::move(handler); }
   bool bound() const { return static_cast<bool>(endEdit_); }
+  // Enter in the field: runs the handler bound with data-submit, if any.
+  bool Submit();
+  void BindSubmit(std::function<void()> handler) { submit_ = std::move(handler); }
 
  private:
   std::string text_;
   std::function<void()> endEdit_;
+  std::function<void()> submit_;
 };
 
 // Arguments of a handler bound in a layout, as written there:

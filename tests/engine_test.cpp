@@ -210,7 +210,7 @@ TEST_F(EngineTest, EditsEndInTheirBoundHandlerAndCaptionsComeFromTerms) {
   ASSERT_TRUE(platform.localization.AddLanguage("English", R"({"Go": "Let's go"})", &error)) << error;
   platform.localization.SetCurrentLanguage("English");
   layouts.html = {{"E", R"X(<body><div data-name="root" data-component="Probe">
-      <input data-name="field" data-change="poke(min)">
+      <input data-name="field" data-change="poke(min)" data-submit="poke(enter)">
       <button data-name="go" data-click="poke"><span data-name="cap" data-term="Go">Go</span></button>
       <span data-name="plain" data-term="Absent">Fallback</span>
       <div data-name="notinput" data-change="poke"></div></div></body>)X"}};
@@ -227,6 +227,8 @@ TEST_F(EngineTest, EditsEndInTheirBoundHandlerAndCaptionsComeFromTerms) {
   EXPECT_TRUE(events.empty()) << "typing alone calls nothing";
   EXPECT_TRUE(field.EndEdit());
   EXPECT_EQ(events.back(), "root:poke min ");
+  EXPECT_TRUE(field.Submit());
+  EXPECT_EQ(events.back(), "root:poke enter ");
   engine->Find("field")->SetActive(false);
   EXPECT_FALSE(field.EndEdit());
 }

@@ -1,6 +1,7 @@
 // The roster screen: names in and out of the store, the sip range, play.
 #include <gtest/gtest.h>
 
+#include "deck_support.h"
 #include "setup_support.h"
 
 using Names = std::vector<std::string>;
@@ -186,4 +187,19 @@ TEST(Play, ASecondRosterControllerGivesWay) {
   EXPECT_EQ(PlayerManager::instance, live);
   s.Frame();
   EXPECT_EQ(PlayerManager::instance, live);
+}
+
+TEST(SipRange, CardsDrawFromTheOrderedRangeAndNameAnEmptySeat) {
+  GameHarness g;
+  g.SetRoster({"Ann", "", "Bob"});
+  g.platform.prefs.SetInt("tovalomin", 6);
+  g.platform.prefs.SetInt("tovalomax", 2);
+  g.Load("Gameplay");
+  g.platform.random.ClearCalls();
+  g.platform.web.Succeed(0, Feed(25, 0));
+  g.Frame();
+  bool ordered = false;
+  for (const auto& c : g.platform.random.calls()) ordered |= c.lo == 2 && c.hi == 7;
+  EXPECT_TRUE(ordered) << "an inverted stored range is drawn from 2 to 6";
+  EXPECT_NE(g.Text("tmpdare").find("Player 2"), std::string::npos) << g.Text("tmpdare");
 }

@@ -153,6 +153,8 @@
     create(id, key, parentId, beforeId, copy) {
       const el = document.importNode(pristine[key], true);
       if (copy) el.removeAttribute('data-template');
+      // Sounds load when first played, not with the screen.
+      for (const a of [el, ...el.querySelectorAll('audio')]) if (a.localName === 'audio') a.preload = 'none';
       register(id, el);
       const parent = parentId ? elements.get(parentId) : document.body;
       if (!parent) return;

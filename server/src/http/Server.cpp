@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,12 @@ struct Shared {
   std::atomic<std::size_t> connections{0};
 };
 
+// A limit as its refusals name it: "16 KiB", "1500 bytes".
+std::string Bytes(std::size_t n) {
+  if (n >= 1024 && n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
+  return std::to_string(n) + " bytes";
+}
+
 bool IsFramingError(const beast::error_code& ec) {
   return &ec.category() == &bhttp::make_error_code(bhttp::error::bad_target).category() &&
          ec != bhttp::error::partial_message && ec != bhttp::error::end_of_stream;
@@ -163,7 +170,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     const auto& h = parser_->get();
     // Refused on the announced length alone: the body is never read.
     if (auto len = parser_->content_length(); len && *len > Opt().bodyLimit) {
-      return WriteError(bhttp::status::payload_too_large, "body over 16 KiB");
+      return WriteError(bhttp::status::payload_too_large, "body over " + Bytes(Opt().bodyLimit));
     }
     if (parser_->is_done()) return Dispatch();
     auto expect = h.find(bhttp::field::expect);
@@ -193,8 +200,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void OnReadError(beast::error_code ec) {
-    if (ec == bhttp::error::header_limit) return WriteError(bhttp::status::request_header_fields_too_large, "header over 8 KiB");
-    if (ec == bhttp::error::body_limit) return WriteError(bhttp::status::payload_too_large, "body over 16 KiB");
+    if (ec == bhttp::error::header_limit)
+      return WriteError(bhttp::status::request_header_fields_too_large, "header over " + Bytes(Opt().headerLimit));
+    if (ec == bhttp::error::body_limit)
+      return WriteError(bhttp::status::payload_too_large, "body over " + Bytes(Opt().bodyLimit));
     if (IsFramingError(ec)) return WriteError(bhttp::status::bad_request, "malformed request: " + ec.message());
     // End of stream, timeout (the socket is already closed), reset: nothing to answer.
     if (ec != beast::error::timeout) Close();
@@ -202,20 +211,21 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void Dispatch() {
     req_ = parser_->release();
-    if (shared_.handlerPool == nullptr || !MayBlock(req_)) {
-      Handle();
+    if (shared_.handlerPool == nullptr) {
+      reply_ = HandleSafely(req_, shared_.ctx, limiterKey_);
+      return Write();
+    }
+    // Cached answers, static files and refusals on this thread; only what
+    // waits on the database goes to the pool and comes back.
+    if (auto now = HandleWithoutWaitingSafely(req_, shared_.ctx, limiterKey_)) {
+      reply_ = std::move(*now);
       return Write();
     }
     auto self = this->shared_from_this();
     net::post(*shared_.handlerPool, [self] {
-      self->Handle();
+      self->reply_ = HandleSafely(self->req_, self->shared_.ctx, self->limiterKey_);
       net::post(self->stream_.get_executor(), [self] { self->Write(); });
     });
-  }
-
-  void Handle() {
-    res_ = HandleSafely(req_, shared_.ctx, limiterKey_);
-    closeAfter_ = res_.need_eof();
   }
 
   void WriteError(bhttp::status status, std::string reason) {
@@ -225,26 +235,37 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       req_.method_string(parser_->get().method_string());
       req_.target(parser_->get().target());
     }
-    res_ = TextResponse(status, std::move(reason), 11, false);
-    res_.set(bhttp::field::server, "tovalo-server");
-    closeAfter_ = true;
+    reply_ = Reply{};
+    reply_.built = TextResponse(status, std::move(reason), 11, false);
+    reply_.built.set(bhttp::field::server, "tovalo-server");
     drain_ = true;
     Write();
   }
 
   void Write() {
     beast::get_lowest_layer(stream_).expires_after(Opt().writeDeadline);
-    bhttp::async_write(stream_, res_, beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
+    if (reply_.ready) {
+      // The prebuilt bytes as they are: head, Connection field and blank line, body.
+      closeAfter_ = drain_ || !req_.keep_alive();
+      const Prebuilt& p = *reply_.ready;
+      std::array<net::const_buffer, 3> buffers{net::buffer(p.head.data(), p.head.size()),
+                                              net::buffer(HeadEnd(req_.version(), !closeAfter_)),
+                                              net::buffer(p.body.data(), p.body.size())};
+      return net::async_write(stream_, buffers,
+                              beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
+    }
+    closeAfter_ = drain_ || reply_.built.need_eof();
+    bhttp::async_write(stream_, reply_.built, beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
   }
 
   void OnWrite(beast::error_code ec, std::size_t) {
     auto micros = start_ ? std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *start_).count() : 0;
-    shared_.log.Write(peer_, Sv(req_.method_string()), Sv(req_.target()), res_.result_int(), res_.body().size(), micros);
+    shared_.log.Write(peer_, Sv(req_.method_string()), Sv(req_.target()), reply_.Status(), reply_.BodyBytes(), micros);
     start_.reset();
     if (ec) return;
     if (closeAfter_) return Close();
     req_ = {};
-    res_ = {};
+    reply_ = {};
     ReadHeader();
   }
 
@@ -286,7 +307,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::optional<bhttp::response<bhttp::empty_body>> continue_;
   Request req_;
-  Response res_;
+  Reply reply_;
   std::optional<std::chrono::steady_clock::time_point> start_;
   bool closeAfter_ = false;
   bool drain_ = false;

@@ -40,7 +40,8 @@ std::string ExportJson(const std::vector<ChallengeRow>& rows);
 bool LoadSeed(const std::string& dir, std::vector<ChallengeRow>* rows, std::string* error);
 
 // Where the seed files are when StoreOptions::seedDir is empty: the source
-// tree's content/ when present, else ./content.
+// tree's content/ when present, else the installed share/tovalo/content,
+// else ./content.
 std::string DefaultSeedDir();
 
 bool IsValidUtf8(std::string_view s);

@@ -290,6 +290,14 @@ class SqliteStore final : public Store {
     return Okay(std::move(rows));
   }
 
+  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) override {
+    return caches_.CachedFeed(lang, category, maxPlayers);
+  }
+
+  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) override {
+    return caches_.CachedSoft(app, version, platform);
+  }
+
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     MaybeCheckContentVersion();
     return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
@@ -572,7 +580,7 @@ class SqliteStore final : public Store {
   bool stop_ = false;
   std::thread writerThread_;
 
-  ContentCaches caches_;
+  ContentCaches caches_{options_.prepareFeed};
 };
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -30,46 +34,97 @@ namespace {
 
 // One line per request: time, peer, method, target, status, body bytes,
 // microseconds from the complete request to the written answer. Never the body.
+// Each I/O thread fills a buffer of its own (its lock is only ever contended
+// by the flush timer), so the threads never queue on one lock; the timer
+// writes every buffer out with one write(2) of whole lines each.
 class AccessLog {
  public:
-  explicit AccessLog(bool enabled) : enabled_(enabled) {}
+  explicit AccessLog(bool enabled) : enabled_(enabled), id_(++lastId_) {}
 
   void Write(const std::string& peer, std::string_view method, std::string_view target, unsigned status,
              std::size_t bytes, long long micros) {
     if (!enabled_) return;
+    Buffer& b = Mine();
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-    std::string line;
-    line.reserve(128);
-    line += stamp;
-    line += ' ';
+    std::lock_guard<std::mutex> lock(b.mu);
+    if (t != b.second) {
+      std::tm tm{};
+      ::gmtime_r(&t, &tm);
+      std::snprintf(b.stamp, sizeof b.stamp, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+      b.second = t;
+    }
+    std::string& line = b.text;
+    line += b.stamp;
+    line += static_cast<char>('0' + ms / 100);
+    line += static_cast<char>('0' + ms / 10 % 10);
+    line += static_cast<char>('0' + ms % 10);
+    line += "Z ";
     line += peer;
     line += ' ';
     Clean(method.empty() ? std::string_view("-") : method, &line);
     line += ' ';
     Clean(target.empty() ? std::string_view("-") : target, &line);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " %u %zu %lld\n", status, bytes, micros);
-    line += tail;
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    dirty_ = true;
+    Number(status, &line);
+    Number(bytes, &line);
+    Number(micros, &line);
+    line += '\n';
+    if (line.size() > kFlushBytes) Out(&line);
   }
 
-  // Called by a timer: one flush per tick instead of one write per request.
+  // Called by a timer and at the end: one write per buffer instead of one per request.
   void Flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (dirty_) std::fflush(stdout);
-    dirty_ = false;
+    std::lock_guard<std::mutex> registry(registryMu_);
+    for (auto& b : buffers_) {
+      std::lock_guard<std::mutex> lock(b->mu);
+      Out(&b->text);
+    }
   }
 
  private:
+  static constexpr std::size_t kFlushBytes = 64 * 1024;
+
+  struct Buffer {
+    std::mutex mu;
+    std::string text;
+    std::time_t second = -1;
+    char stamp[32] = {};
+  };
+
+  Buffer& Mine() {
+    thread_local std::uint64_t owner = 0;
+    thread_local Buffer* mine = nullptr;
+    if (owner != id_) {
+      std::lock_guard<std::mutex> registry(registryMu_);
+      buffers_.push_back(std::make_unique<Buffer>());
+      mine = buffers_.back().get();
+      owner = id_;
+    }
+    return *mine;
+  }
+
+  template <typename N>
+  static void Number(N n, std::string* out) {
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    *out += ' ';
+    out->append(buf, static_cast<std::size_t>(end - buf));
+  }
+
+  // Whole lines with one call; a reader that went away loses them (SIGPIPE is ignored).
+  static void Out(std::string* text) {
+    std::size_t done = 0;
+    while (done < text->size()) {
+      ssize_t n = ::write(STDOUT_FILENO, text->data() + done, text->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    text->clear();
+  }
+
   // A target is the client's text: control characters and spaces would let
   // it forge log lines or columns.
   static void Clean(std::string_view s, std::string* out) {
@@ -77,9 +132,11 @@ class AccessLog {
     for (char c : s) out->push_back((static_cast<unsigned char>(c) <= ' ' || c == 0x7f) ? '?' : c);
   }
 
+  static inline std::atomic<std::uint64_t> lastId_{0};
   bool enabled_;
-  bool dirty_ = false;
-  std::mutex mutex_;
+  std::uint64_t id_;
+  std::mutex registryMu_;
+  std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 
 void FlushEvery(net::steady_timer& timer, AccessLog& log) {
@@ -509,6 +566,7 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
   contexts.Run();
   if (pool) pool->join();
   std::fflush(stdout);
+  shared.log.Flush();
   return 0;
 }
 

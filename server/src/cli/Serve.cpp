@@ -51,9 +51,9 @@ constexpr char kUsage[] =
     "options:\n"
     "  --listen ADDR:PORT        plain HTTP listener (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --db PATH_OR_URL          SQLite file (created and seeded when new) or postgresql://...\n"
-    "  --static DIR|none         the web app's folder, read into memory at start (default: the\n"
-    "                            built app of the source tree, else share/tovalo/web of the\n"
-    "                            installed tree, else none)\n"
+    "  --static DIR|none         the web app's folder, read into memory at start (default:\n"
+    "                            share/tovalo/web of the installed tree, else the built app\n"
+    "                            of the build tree, else none)\n"
     "  --csp TEXT                Content-Security-Policy of the static files (default: the app's own)\n"
     "  --tls-listen ADDR:PORT    also serve HTTPS here (default with a certificate: port 8443)\n"
     "  --tls-cert FILE           PEM certificate chain\n"
@@ -83,7 +83,7 @@ std::string DefaultStaticDir() {
   const std::string built;
 #endif
   std::string installed = InstalledDataDir();
-  return FirstFolder({built, installed.empty() ? std::string() : installed + "/web"});
+  return FirstFolder({installed.empty() ? std::string() : installed + "/web", built});
 }
 
 }  // namespace

@@ -389,15 +389,15 @@ bool LoadSeed(const std::string& dir, std::vector<ChallengeRow>* rows, std::stri
 }
 
 std::string DefaultSeedDir() {
-  // The source tree's folder while it exists, else the installed one beside
-  // the executable, else a content/ in the working folder.
+  // The installed folder beside the executable (a build tree has none), else
+  // the source tree's, else a content/ in the working folder.
 #ifdef TOVALO_CONTENT_DIR
   const std::string source = TOVALO_CONTENT_DIR;
 #else
   const std::string source;
 #endif
   std::string installed = InstalledDataDir();
-  std::string found = FirstFolder({source, installed.empty() ? std::string() : installed + "/content"});
+  std::string found = FirstFolder({installed.empty() ? std::string() : installed + "/content", source});
   return found.empty() ? "content" : found;
 }
 

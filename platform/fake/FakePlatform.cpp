@@ -113,6 +113,7 @@ bool Platform::LoadLanguages(const std::string& folder, std::string* error) {
       return false;
     }
   }
+  if (!localization.remembered.empty()) localization.TermTable::SetCurrentLanguage(localization.remembered);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,13 +17,36 @@
 #error "TOVALO_SOURCE_DIR must name the source tree"
 #endif
 
+// The real layouts of layout/, unless a test gives a screen of its own.
+class HarnessLayouts : public tovalo::LayoutSource {
+ public:
+  bool Load(std::string_view screen, tovalo::LayoutNode& root, std::string& error) override {
+    auto it = html.find(screen);
+    if (it != html.end()) return tovalo::ParseHtmlLayout(it->second, root, &error);
+    return files.Load(screen, root, error);
+  }
+  std::map<std::string, std::string, std::less<>> html;
+  tovalo::HtmlLayoutSource files{std::string(TOVALO_SOURCE_DIR) + "/layout"};
+};
+
 class GameHarness {
  public:
-  GameHarness() : layouts(std::string(TOVALO_SOURCE_DIR) + "/layout") {
+  GameHarness() {
     GameData::Reset();
-    std::string error;
-    EXPECT_TRUE(platform.LoadLanguages(std::string(TOVALO_SOURCE_DIR) + "/i18n", &error)) << error;
+    LoadLanguages();
     RegisterGameComponents(registry);
+    engine = std::make_unique<tovalo::Engine>(platform.services(), layouts, registry);
+  }
+
+  // The app closed and started again on the same device: the preferences, the
+  // chosen language and the notifications stay, everything of the run goes.
+  void Relaunch() {
+    engine.reset();
+    GameData::Reset();
+    std::string language = platform.localization.remembered;
+    platform.localization = tovalo::fake::Terms();
+    platform.localization.remembered = language;
+    LoadLanguages();
     engine = std::make_unique<tovalo::Engine>(platform.services(), layouts, registry);
   }
   ~GameHarness() {
@@ -64,8 +88,13 @@ class GameHarness {
     GameData::PlayerList(list);
   }
 
+  void LoadLanguages() {
+    std::string error;
+    EXPECT_TRUE(platform.LoadLanguages(std::string(TOVALO_SOURCE_DIR) + "/i18n", &error)) << error;
+  }
+
   tovalo::fake::Platform platform;
-  tovalo::HtmlLayoutSource layouts;
+  HarnessLayouts layouts;
   tovalo::ComponentRegistry registry;
   std::unique_ptr<tovalo::Engine> engine;
 };

@@ -10,6 +10,8 @@
 #include "engine/Engine.h"
 #include "game/Components.h"
 #include "game/core/GameData.h"
+#include "game/screens/LevelManager.h"
+#include "game/util/Screenshot.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/native/HtmlLayout.h"
 
@@ -32,7 +34,7 @@ class HarnessLayouts : public tovalo::LayoutSource {
 class GameHarness {
  public:
   GameHarness() {
-    GameData::Reset();
+    ResetRun();
     LoadLanguages();
     RegisterGameComponents(registry);
     engine = std::make_unique<tovalo::Engine>(platform.services(), layouts, registry);
@@ -42,7 +44,7 @@ class GameHarness {
   // chosen language and the notifications stay, everything of the run goes.
   void Relaunch() {
     engine.reset();
-    GameData::Reset();
+    ResetRun();
     std::string language = platform.localization.remembered;
     platform.localization = tovalo::fake::Terms();
     platform.localization.remembered = language;
@@ -88,6 +90,12 @@ class GameHarness {
     GameData::PlayerList(list);
   }
 
+  // What a new run of the app starts with.
+  static void ResetRun() {
+    GameData::Reset();
+    LevelManager::isloadedcontent = false;
+    Screenshot::count = 0;
+  }
   void LoadLanguages() {
     std::string error;
     EXPECT_TRUE(platform.LoadLanguages(std::string(TOVALO_SOURCE_DIR) + "/i18n", &error)) << error;

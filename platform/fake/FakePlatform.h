@@ -206,8 +206,10 @@ struct Platform {
   Screen display;
 
   Services services();
-  // Loads every <Language>.json of folder; false and *error on the first failure.
+  // Loads every <Language>.json of folder, then moreLanguages as if the folder
+  // held them too; false and *error on the first failure.
   bool LoadLanguages(const std::string& folder, std::string* error);
+  std::map<std::string, std::string> moreLanguages;  // name -> JSON text
 };
 
 }  // namespace tovalo::fake

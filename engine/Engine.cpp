@@ -329,7 +329,11 @@ void Engine::ApplyScreenLoad() {
     roots_.push_back(Build(child, false));
   }
   for (std::size_t i = 0; i < roots_.size(); ++i) BindControls(*roots_[i]);
-  for (std::size_t i = 0; i < roots_.size(); ++i) AwakeActive(*roots_[i]);
+  // A root may keep itself across loads in its Awake, which moves it out of
+  // roots_: walk the screen's roots as they were built.
+  std::vector<GameObject*> built;
+  for (const auto& r : roots_) built.push_back(r.get());
+  for (GameObject* r : built) AwakeActive(*r);
 }
 
 void Engine::CollectActive(GameObject& object, std::vector<Component*>& out) const {

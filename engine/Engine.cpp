@@ -5,6 +5,14 @@
 
 namespace tovalo {
 
+struct Engine::Binding {
+  std::string component;  // empty: any
+  std::string handler;
+  HandlerArgs args;
+  bool ok = false;
+};
+using Binding = Engine::Binding;
+
 namespace {
 
 bool IsTextTag(std::string_view tag) {
@@ -22,12 +30,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-struct Binding {
-  std::string component;  // empty: any
-  std::string handler;
-  HandlerArgs args;
-  bool ok = false;
-};
 
 // "Name", "Name(a, b)" or "Component.Name(a)".
 Binding ParseBinding(std::string_view text) {
@@ -159,7 +161,7 @@ std::unique_ptr<GameObject> Engine::Build(const LayoutNode& node, bool forceActi
   auto o = std::make_unique<GameObject>(*this, std::string(node.Get("data-name")), &node);
   o->active_ = forceActive || !(node.Has("hidden") || node.Has("data-template"));
   const std::string& tag = node.tag;
-  if (IsTextTag(tag) || node.Has("data-label")) o->AddLabel().SetText(Trim(node.text));
+  if (IsTextTag(tag) || node.Has("data-label") || node.Has("data-term")) o->AddLabel().SetText(Caption(node));
   if (tag == "input" || tag == "textarea") o->AddInput().SetText(node.Get("value"));
   if (tag == "button" || node.Has("data-click")) o->AddButton().SetInteractable(!node.Has("disabled"));
   if (tag == "img" || node.Has("data-image")) {
@@ -197,21 +199,47 @@ std::unique_ptr<GameObject> Engine::Build(const LayoutNode& node, bool forceActi
   return o;
 }
 
+Component* Engine::FindHandler(GameObject& object, const Binding& b) const {
+  if (!b.ok) return nullptr;
+  Component* owner = FindHandlerOwner(&object, b);
+  for (std::size_t i = 0; !owner && i < roots_.size(); ++i) owner = FindHandlerAnywhere(*roots_[i], b);
+  for (std::size_t i = 0; !owner && i < kept_.size(); ++i) owner = FindHandlerAnywhere(*kept_[i], b);
+  return owner;
+}
+
+std::string Engine::Caption(const LayoutNode& node) {
+  // A caption names its term; the layout's own text stands in where the
+  // current language lacks it.
+  std::string_view term = node.Get("data-term");
+  if (!term.empty() && services_.localization && services_.localization->HasTerm(term))
+    return services_.localization->Term(term);
+  return std::string(Trim(node.text));
+}
+
 void Engine::BindControls(GameObject& object) {
-  if (object.button() && object.source() && object.source()->Has("data-click")) {
-    Binding b = ParseBinding(object.source()->Get("data-click"));
-    Component* owner = nullptr;
-    if (b.ok) {
-      owner = FindHandlerOwner(&object, b);
-      for (std::size_t i = 0; !owner && i < roots_.size(); ++i) owner = FindHandlerAnywhere(*roots_[i], b);
-      for (std::size_t i = 0; !owner && i < kept_.size(); ++i) owner = FindHandlerAnywhere(*kept_[i], b);
+  // data-click binds a button's tap, data-change the end of an input's edit,
+  // data-submit Enter in an input.
+  for (const char* attr : {"data-click", "data-change", "data-submit"}) {
+    const bool isClick = std::string_view(attr) == "data-click";
+    if (!object.source() || !object.source()->Has(attr)) continue;
+    if (isClick ? !object.button() : !object.input()) {
+      ReportLayoutError("object '" + object.name() + "' has " + attr + " but is no " + (isClick ? "button" : "input"));
+      continue;
     }
-    if (owner) {
-      object.button()->Bind([owner, handler = b.handler, args = b.args] { owner->Invoke(handler, args); });
-    } else {
-      ReportLayoutError("control '" + object.name() + "' is bound to '" +
-                        std::string(object.source()->Get("data-click")) + "', which nothing handles");
+    Binding b = ParseBinding(object.source()->Get(attr));
+    Component* owner = FindHandler(object, b);
+    if (!owner) {
+      ReportLayoutError("control '" + object.name() + "' is bound to '" + std::string(object.source()->Get(attr)) +
+                        "', which nothing handles");
+      continue;
     }
+    auto call = [owner, handler = b.handler, args = b.args] { owner->Invoke(handler, args); };
+    if (isClick)
+      object.button()->Bind(std::move(call));
+    else if (std::string_view(attr) == "data-change")
+      object.input()->BindEndEdit(std::move(call));
+    else
+      object.input()->BindSubmit(std::move(call));
   }
   for (std::size_t i = 0; i < object.childCount(); ++i) BindControls(*object.child(i));
 }

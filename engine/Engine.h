@@ -90,8 +90,13 @@ class Engine {
   void OnActivated(GameObject& object);
   void OnDestroying(GameObject& object);
 
+ // A control's binding as the layout writes it: "Name", "Name(a)", "Type.Name(a)".
+  struct Binding;
+
  private:
   void ApplyScreenLoad();
+  Component* FindHandler(GameObject& object, const Binding& b) const;
+  std::string Caption(const LayoutNode& node);
   std::unique_ptr<GameObject> Build(const LayoutNode& node, bool forceActive);
   void BindControls(GameObject& object);
   void AwakeActive(GameObject& object);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,6 +100,12 @@ class LocalClock {
  public:
   virtual ~LocalClock() = default;
   virtual LocalDateTime Now() const = 0;
+  // The culture whose date texts the app writes and reads ("en-US", "de-DE").
+  virtual std::string CultureName() const { return "en-US"; }
+  // The culture's general form: short date followed by long time.
+  virtual std::string FormatDateTime(const LocalDateTime& t) const;
+  // nullopt when the text is not a date-time of the current culture.
+  virtual std::optional<LocalDateTime> ParseDateTime(std::string_view text) const;
 };
 
 class Random {

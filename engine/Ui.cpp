@@ -23,6 +23,20 @@ void InputField::Select() { gameObject().engine().SetFocus(&gameObject()); }
 
 bool InputField::focused() const { return gameObject().engine().focused() == &gameObject(); }
 
+bool InputField::EndEdit() {
+  if (!endEdit_ || !gameObject().activeInHierarchy()) return false;
+  auto handler = endEdit_;
+  handler();
+  return true;
+}
+
+bool InputField::Submit() {
+  if (!submit_ || !gameObject().activeInHierarchy()) return false;
+  auto handler = submit_;
+  handler();
+  return true;
+}
+
 int HandlerArgs::Int(std::size_t i, int fallback) const {
   if (i >= values.size()) return fallback;
   const std::string& v = values[i];

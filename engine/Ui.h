@@ -53,9 +53,19 @@ class InputField : public UiPart {
   void SetText(std::string_view text);
   void Select();  // gives the input focus
   bool focused() const;
+  // The end of an edit (the field was changed and left, or Enter): runs the
+  // handler the layout bound with data-change. Returns whether it ran.
+  bool EndEdit();
+  void BindEndEdit(std::function<void()> handler) { endEdit_ = std::move(handler); }
+  bool bound() const { return static_cast<bool>(endEdit_); }
+  // Enter in the field: runs the handler bound with data-submit, if any.
+  bool Submit();
+  void BindSubmit(std::function<void()> handler) { submit_ = std::move(handler); }
 
  private:
   std::string text_;
+  std::function<void()> endEdit_;
+  std::function<void()> submit_;
 };
 
 // Arguments of a handler bound in a layout, as written there:

@@ -204,3 +204,31 @@ TEST(FormEncoding, FieldsInOrderAndEscaped) {
             "query=SELECT+a+%3D+%27x%27+AND+b+%3C%3D+3&rownbr=5");
   EXPECT_EQ(EncodeForm({{"q", "é&%+"}}), "q=%C3%A9%26%25%2B");
 }
+
+TEST_F(EngineTest, EditsEndInTheirBoundHandlerAndCaptionsComeFromTerms) {
+  std::string error;
+  ASSERT_TRUE(platform.localization.AddLanguage("English", R"({"Go": "Let's go"})", &error)) << error;
+  platform.localization.SetCurrentLanguage("English");
+  layouts.html = {{"E", R"X(<body><div data-name="root" data-component="Probe">
+      <input data-name="field" data-change="poke(min)" data-submit="poke(enter)">
+      <button data-name="go" data-click="poke"><span data-name="cap" data-term="Go">Go</span></button>
+      <span data-name="plain" data-term="Absent">Fallback</span>
+      <div data-name="notinput" data-change="poke"></div></div></body>)X"}};
+  engine->LoadScreen("E");
+  engine->Frame(0.016);
+  EXPECT_EQ(engine->Find("cap")->label()->text(), "Let's go");
+  EXPECT_EQ(engine->Find("plain")->label()->text(), "Fallback") << "the layout's text stands in for a missing term";
+  ASSERT_EQ(engine->layoutErrors().size(), 1u);
+  EXPECT_NE(engine->layoutErrors()[0].find("notinput"), std::string::npos);
+
+  InputField& field = *engine->Find("field")->input();
+  events.clear();
+  field.SetText("7");
+  EXPECT_TRUE(events.empty()) << "typing alone calls nothing";
+  EXPECT_TRUE(field.EndEdit());
+  EXPECT_EQ(events.back(), "root:poke min ");
+  EXPECT_TRUE(field.Submit());
+  EXPECT_EQ(events.back(), "root:poke enter ");
+  engine->Find("field")->SetActive(false);
+  EXPECT_FALSE(field.EndEdit());
+}

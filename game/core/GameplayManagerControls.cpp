@@ -1,13 +1,11 @@
 #include <memory>
 
+#include "game/core/AppLinks.h"
 #include "game/core/ChallengeVote.h"
 #include "game/core/FinalString.h"
 #include "game/core/GameplayManager.h"
 #include "game/screens/MoreModeManager.h"
 
-#ifndef TOVALO_STORE_URL
-#define TOVALO_STORE_URL "https://tovalo.app/store"
-#endif
 
 using tovalo::HandlerArgs;
 using tovalo::Routine;
@@ -47,7 +45,7 @@ void GameplayManager::clicklikedislike(bool islike) {
   clickNext();
 }
 
-void GameplayManager::clickrate() { services().browser->OpenURL(TOVALO_STORE_URL); }
+void GameplayManager::clickrate() { services().browser->OpenURL(AppLinks::StorePage); }
 
 void GameplayManager::clickbot() { animbot->SetTrigger("switch"); }
 

@@ -66,7 +66,9 @@ class RecordedLog : public DebugLog {
 class Clock : public LocalClock {
  public:
   LocalDateTime Now() const override { return now; }
+  std::string CultureName() const override { return culture; }
   LocalDateTime now;
+  std::string culture = "en-US";  // a test may switch, e.g. to "de-DE"
 };
 
 // Draws replayed from a script, then from a seeded source. Every call is kept

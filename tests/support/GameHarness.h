@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "game/Components.h"
 #include "game/core/GameData.h"
+#include "game/screens/LevelManager.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/native/HtmlLayout.h"
 
@@ -20,6 +21,7 @@ class GameHarness {
  public:
   GameHarness() : layouts(std::string(TOVALO_SOURCE_DIR) + "/layout") {
     GameData::Reset();
+    LevelManager::isloadedcontent = false;
     std::string error;
     EXPECT_TRUE(platform.LoadLanguages(std::string(TOVALO_SOURCE_DIR) + "/i18n", &error)) << error;
     RegisterGameComponents(registry);

@@ -2,8 +2,8 @@
 # Makes the app's short sounds with sox into assets/sound/*.mp3 (committed; run again
 # only to change them). Needs Debian's sox and libsox-fmt-mp3. sox -R keeps the noise
 # and dither the same on every run, so an unchanged script writes the same files.
-# The duel sounds last exactly 1.5 s: the layouts' data-length says so, and the game
-# removes the sound's object after that long.
+# Each sound lasts exactly what its layout's data-length says (button 0.15 s, bigbutton
+# 0.4 s, error 0.3 s, duel 1.5 s): the game removes a one-shot sound's object after that long.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,32 +34,39 @@ tone() {
 # Silence of a given length, to place a part later in a mix.
 rest() { sox -R -q -n -r 44100 -c 1 -b 16 "$tmp/$1" trim 0 "$2"; }
 
-# Final step: normalise, cut or pad to the exact length, encode.
+# Final step: normalise, cut or pad to the length, encode. An mp3 is a whole number of
+# 1152-sample frames plus the encoder's delay, so the encoded file comes out longer than
+# its input; the input is shortened by that much, which lands within half a frame (13 ms).
 finish() {
-  local name=$1 seconds=$2 input=$3
+  local name=$1 seconds=$2 input=$3 cut
   sox -R -q "$tmp/$input" "$tmp/$name.long.wav" gain -n -3 pad 0 "$seconds"
-  sox -R -q "$tmp/$name.long.wav" "$tmp/$name.norm.wav" trim 0 "$seconds" fade q 0 "$seconds" 0.01
-  sox -R -q "$tmp/$name.norm.wav" -C 96 "$out/$name.mp3"
+  cut=$seconds
+  for _ in 1 2; do
+    sox -R -q "$tmp/$name.long.wav" "$tmp/$name.norm.wav" trim 0 "$cut" fade q 0 "$cut" 0.01
+    sox -R -q "$tmp/$name.norm.wav" -C 96 "$out/$name.mp3"
+    cut=$(awk -v want="$seconds" -v got="$(soxi -D "$out/$name.mp3")" -v cut="$cut" \
+      'BEGIN { printf "%.4f", cut - (got - want) }')
+  done
 }
 
-# button: a short bright tick.
-tone click.wav 0.07 sine 1100-1900 -- fade q 0.002 0.07 0.05
-finish button 0.08 click.wav
+# button: a short bright pop.
+tone click.wav 0.12 sine 900-1800 -- fade q 0.002 0.12 0.09
+finish button 0.15 click.wav
 
 # bigbutton: a quick rising arpeggio, C5 E5 G5 C6.
 tone n1.wav 0.07 pluck C5
 tone n2.wav 0.07 pluck E5
 tone n3.wav 0.07 pluck G5
-tone n4.wav 0.3 pluck C6 -- fade q 0 0.3 0.28
+tone n4.wav 0.19 pluck C6 -- fade q 0 0.19 0.15
 sox -R -q "$tmp/n1.wav" "$tmp/n2.wav" "$tmp/n3.wav" "$tmp/n4.wav" "$tmp/arp.wav" gain -4 reverb 30
-finish bigbutton 0.5 arp.wav
+finish bigbutton 0.4 arp.wav
 
 # error: two low buzzes, the second lower.
 tone e1.wav 0.12 square 220 -- lowpass 1800 fade q 0.005 0.12 0.03
-rest gap.wav 0.05
-tone e2.wav 0.16 square 165 -- lowpass 1800 fade q 0.005 0.16 0.05
+rest gap.wav 0.04
+tone e2.wav 0.14 square 165 -- lowpass 1800 fade q 0.005 0.14 0.05
 sox -R -q "$tmp/e1.wav" "$tmp/gap.wav" "$tmp/e2.wav" "$tmp/err.wav"
-finish error 0.35 err.wav
+finish error 0.3 err.wav
 
 # duel1: a drum roll into a brass-like fanfare, G4 C5 E5 G5.
 tone drum.wav 0.5 brownnoise -- lowpass 300 tremolo 24 90 fade q 0.01 0.5 0.1

@@ -3,7 +3,7 @@
 # only to change them). Needs Debian's sox and libsox-fmt-mp3. sox -R keeps the noise
 # and dither the same on every run, so an unchanged script writes the same files.
 # Each sound lasts exactly what its layout's data-length says (button 0.15 s, bigbutton
-# 0.4 s, error 0.3 s, duel 1.5 s): the game removes a one-shot sound's object after that long.
+# 0.4 s, error 0.3 s, gameover 0.55 s, duel 1.5 s): the game removes a one-shot sound's object after that long.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,6 +60,15 @@ tone n3.wav 0.07 pluck G5
 tone n4.wav 0.19 pluck C6 -- fade q 0 0.19 0.15
 sox -R -q "$tmp/n1.wav" "$tmp/n2.wav" "$tmp/n3.wav" "$tmp/n4.wav" "$tmp/arp.wav" gain -4 reverb 30
 finish bigbutton 0.4 arp.wav
+
+# gameover: a bright "ta-da", G4 then a C5 major chord.
+tone g1.wav 0.12 pluck G4 -- fade q 0 0.12 0.04
+tone g2.wav 0.42 pluck C5 -- fade q 0 0.42 0.3
+tone g3.wav 0.42 pluck E5 -- fade q 0 0.42 0.3
+tone g4.wav 0.42 pluck G5 -- fade q 0 0.42 0.3
+sox -R -q -m "$tmp/g2.wav" "$tmp/g3.wav" "$tmp/g4.wav" "$tmp/chord.wav"
+sox -R -q "$tmp/g1.wav" "$tmp/chord.wav" "$tmp/tada.wav" gain -4 reverb 30
+finish gameover 0.55 tada.wav
 
 # error: two low buzzes, the second lower.
 tone e1.wav 0.12 square 220 -- lowpass 1800 fade q 0.005 0.12 0.03

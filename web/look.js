@@ -6,9 +6,10 @@
 
   // ---------- Card text that always fits ----------
 
-  // Below this the text stops shrinking and long words may break anywhere instead.
-  const FLOOR_PX = 11;
-  // The very last resort for absurdly long texts: nothing is ever cut off.
+  // Under this size a text held up by one long word gets to break that word instead,
+  // when breaking lets it be clearly larger.
+  const COMFORT_PX = 16;
+  // The smallest size; below it nothing shrinks, and nothing is ever cut off before it.
   const LAST_PX = 6;
 
   function fits(el) {
@@ -19,8 +20,20 @@
     el.style.fontSize = px + "px";
   }
 
-  // Largest font size (to half a pixel) at which the text fits, starting from the
-  // size the style sheet gives.
+  // Largest size in [lo, hi], to half a pixel, at which the text fits; null if none.
+  function largestFit(el, lo, hi) {
+    setSize(el, lo);
+    if (!fits(el)) return null;
+    while (hi - lo > 0.5) {
+      const mid = (lo + hi) / 2;
+      setSize(el, mid);
+      if (fits(el)) lo = mid;
+      else hi = mid;
+    }
+    return Math.floor(lo * 2) / 2;
+  }
+
+  // Shrinks the text from the size the style sheet gives until it fits its box.
   function fit(el) {
     if (!el.isConnected) return;
     el.removeAttribute("data-fit");
@@ -28,23 +41,14 @@
     if (el.clientWidth === 0 || el.clientHeight === 0) return; // not laid out now; refit on resize
     if (fits(el)) return;
     const max = parseFloat(getComputedStyle(el).fontSize) || 32;
-    let lo = FLOOR_PX;
-    let hi = max;
-    setSize(el, lo);
-    if (!fits(el)) {
-      el.setAttribute("data-fit", "floor");
-      if (!fits(el)) {
-        hi = lo;
-        lo = LAST_PX;
-      }
+    let size = largestFit(el, LAST_PX, max);
+    if (size === null || size < COMFORT_PX) {
+      el.setAttribute("data-fit", "break");
+      const broken = largestFit(el, LAST_PX, max);
+      if (broken !== null && (size === null || broken >= size * 1.2)) size = broken;
+      else el.removeAttribute("data-fit");
     }
-    while (hi - lo > 0.5) {
-      const mid = (lo + hi) / 2;
-      setSize(el, mid);
-      if (fits(el)) lo = mid;
-      else hi = mid;
-    }
-    setSize(el, Math.floor(lo * 2) / 2);
+    setSize(el, size === null ? LAST_PX : size);
   }
 
   // Card texts, and any other text that must fit its box (the duel's names).

@@ -26,6 +26,7 @@ class GameHarness {
     EXPECT_TRUE(platform.LoadLanguages(std::string(TOVALO_SOURCE_DIR) + "/i18n", &error)) << error;
     RegisterGameComponents(registry);
     engine = std::make_unique<tovalo::Engine>(platform.services(), layouts, registry);
+    engine->SetViewSink(&platform.view);
   }
   ~GameHarness() {
     engine.reset();
@@ -53,6 +54,8 @@ class GameHarness {
     auto* l = Object(name).label();
     return l ? l->text() : std::string();
   }
+  // Animator calls played on the object, in order ("isShow=true", "play:FadeIn").
+  std::vector<std::string> Played(const std::string& name) { return platform.view.Played(Object(name)); }
   bool Shown(const std::string& name) { return Object(name).activeInHierarchy(); }
   bool Click(const std::string& name) {
     auto* b = Object(name).button();

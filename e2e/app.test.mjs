@@ -143,12 +143,12 @@ describe('Tovalo in a phone browser', () => {
     await flow({}, async (page) => {
       await openApp(page, server.url);
       await addPlayers(page, ['Ann', 'Bøb', 'Иван=Ли']);
-      await setSips(page, 3, 5);
+      await setSips(page, 2, 3);
       await page.reload();
       await page.waitForSelector('body[data-ready="true"]');
       assert.deepEqual(await rosterNames(page), ['Ann', 'Bøb', 'ИванЛи']);
-      assert.equal(await byName(page, 'inputmin').inputValue(), '3');
-      assert.equal(await byName(page, 'inputmax').inputValue(), '5');
+      assert.equal(await byName(page, 'inputmin').inputValue(), '2');
+      assert.equal(await byName(page, 'inputmax').inputValue(), '3');
     });
   });
 

@@ -653,6 +653,7 @@
       const boot = document.getElementById('boot');
       if (boot) boot.hidden = true;
       document.body.dataset.ready = 'true';
+      performance.mark('tovalo-ready');
       requestAnimationFrame(tick);
       armReminders();
       setInterval(armReminders, 30000);

@@ -59,6 +59,8 @@ class WebLocalization : public Localization {
   std::string Term(std::string_view term) const override { return table_.Term(term); }
   std::string CurrentLanguage() const override { return table_.CurrentLanguage(); }
   bool SetCurrentLanguage(std::string_view name) override;
+  // The languages fetched so far: the picker offers these.
+  std::vector<std::string> Languages() const override { return table_.languages(); }
   // A language fetched after the start.
   void Add(const std::string& name, const std::string& json, DebugLog& log);
 

@@ -53,6 +53,12 @@ async function screenTexts(page) {
   });
 }
 
+// Names, not words: the same text in every language.
+const SAME_IN_EVERY_LANGUAGE = ['server app name', 'flagname'];
+
+// Captions the code sets to another term of its own choosing (the soft wording).
+const MAY_SHOW = { Cheers: ['Cheers soft'] };
+
 // The screen speaks the language: each term in its text, and no English
 // caption where the language words it otherwise.
 async function assertInLanguage(page, language) {
@@ -61,11 +67,11 @@ async function assertInLanguage(page, language) {
   assert.ok(named.length > 0, `${screen} names no terms`);
   for (const n of named) {
     assert.ok(mine[n.term], `${screen}: ${n.kind} "${n.term}" has no ${language} text`);
-    assert.equal(n.text, mine[n.term], `${screen}: ${n.kind} "${n.term}" is not in ${language}`);
+    const allowed = [n.term, ...(MAY_SHOW[n.term] || [])].map((t) => mine[t]);
+    assert.ok(allowed.includes(n.text), `${screen}: ${n.kind} "${n.term}" shows "${n.text}", not ${language} "${mine[n.term]}"`);
   }
-  const ownTexts = new Set(Object.values(mine));
-  const englishOnly = new Set(Object.values(english).filter((t) => !ownTexts.has(t)));
-  const left = visible.filter((t) => englishOnly.has(t));
+  const englishTexts = new Set(Object.entries(english).filter(([k]) => !SAME_IN_EVERY_LANGUAGE.includes(k)).map(([, t]) => t));
+  const left = visible.filter((t) => englishTexts.has(t));
   assert.deepEqual(left, [], `${screen} shows English captions in ${language}`);
 }
 
@@ -76,10 +82,32 @@ function assertSipWords(language, text) {
   return found.length;
 }
 
+// A duel card's intro panel, checked and closed with its own button.
+async function closeDuel(page, language) {
+  if (!(await byName(page, 'duelCanvas').isVisible())) return;
+  await assertInLanguage(page, language);
+  await byName(page, 'btncloseduel').tap();
+  await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+}
+
+async function confirmWarning(page) {
+  if (!(await byName(page, 'btnwarningok').isVisible())) return;
+  await byName(page, 'btnwarningok').tap();
+  await page.waitForSelector('[data-name="objwarning"]', { state: 'detached' });
+}
+
+// The browser fetches the other languages once the game runs: the list offers
+// a language from the first opening after it arrived.
 async function pickLanguage(page, language) {
-  await byName(page, 'btnlanguage').tap();
-  await page.waitForSelector('[data-name="objflags"]:not([hidden])');
-  await byName(page, `btnflag${language}`).tap();
+  const flag = byName(page, `btnflag${language}`);
+  for (let i = 0; i < 20 && !(await flag.isVisible()); ++i) {
+    if (await page.evaluate(() => !document.querySelector('[data-name="objflags"]').hidden))
+      await byName(page, 'btnlanguage').tap();
+    await page.waitForTimeout(250);
+    await byName(page, 'btnlanguage').tap();
+    await page.waitForSelector('[data-name="objflags"]:not([hidden])', { state: 'attached' });
+  }
+  await flag.tap();
   await page.waitForFunction((t) => {
     const el = document.querySelector('[data-name="txtplayertitle"]');
     return el && el.textContent.trim() === t;
@@ -93,12 +121,19 @@ describe('the language picker', () => {
       const { page } = phone;
       try {
         await openApp(page, server.url);
+        await confirmWarning(page);
         await pickLanguage(page, language);
         await assertInLanguage(page, language);
-        if (await byName(page, 'btnwarningok').isVisible()) {
-          await byName(page, 'btnwarningok').tap();
-          await page.waitForSelector('[data-name="objwarning"]', { state: 'detached' });
-        }
+        // The next launch starts in the chosen language; with the warning due
+        // again, it shows in that language too.
+        await page.evaluate(() => {
+          for (const k of Object.keys(localStorage)) if (k.includes('dateLastWaring')) localStorage.removeItem(k);
+        });
+        await page.reload();
+        await page.waitForSelector('body[data-ready="true"]');
+        assert.ok(await byName(page, 'objwarning').isVisible(), 'the warning is due again');
+        await assertInLanguage(page, language);
+        await confirmWarning(page);
 
         await addPlayers(page, ['Ann', 'Bob', 'Cem']);
         await setSips(page, 1, 9);
@@ -111,13 +146,10 @@ describe('the language picker', () => {
         const cards = [await waitForCard(page)];
         await assertInLanguage(page, language);
         for (let i = 0; i < 14; ++i) {
-          if (await byName(page, 'duelCanvas').isVisible()) {
-            await assertInLanguage(page, language);
-            await byName(page, 'btncloseduel').tap();
-            await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-          }
+          await closeDuel(page, language);
           cards.push(await nextCard(page));
         }
+        await closeDuel(page, language);
         let sipWords = 0;
         for (const text of cards) {
           assert.doesNotMatch(text, /\{[A-Za-z0-9]+\}|%s|%a|\((s|e|a|ar|er|ken|-ów|-i\/-ów|ок\/ка|а)\)|i\(o\)/, text);
@@ -127,12 +159,22 @@ describe('the language picker', () => {
         const forms = new Set(cards.flatMap((t) => [...t.matchAll(SIP_WORDS[language].word)].map((m) => m[2])));
         assert.ok(forms.size >= 2, `more than one form of the sip word: ${[...forms]}`);
 
+        // The bottom bar slides in from "More".
+        if (!(await byName(page, 'btnmoremode').isVisible())) {
+          await byName(page, 'btnbot').tap();
+          await byName(page, 'btnmoremode').waitFor({ state: 'visible' });
+        }
+        await assertInLanguage(page, language);
         await byName(page, 'btnmoremode').tap();
         await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
         await assertInLanguage(page, language);
         await byName(page, 'btnmoreback').tap();
         await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
 
+        if (!(await byName(page, 'btnendgame').isVisible())) {
+          await byName(page, 'btnbot').tap();
+          await byName(page, 'btnendgame').waitFor({ state: 'visible' });
+        }
         await byName(page, 'btnendgame').tap();
         await page.waitForSelector('body[data-screen="Gameover"]');
         await page.waitForFunction(() => document.querySelector('[data-name="txtexample"]').textContent.trim() !== '');

@@ -90,7 +90,7 @@ class AccessLog {
     std::mutex mu;
     std::string text;
     std::time_t second = -1;
-    char stamp[32] = {};
+    char stamp[64] = {};
   };
 
   Buffer& Mine() {

@@ -416,7 +416,13 @@ TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
                           "/missing.js", "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt"}) {
     EXPECT_EQ(Run(Get(bad)).result(), bhttp::status::not_found) << bad;
   }
-  EXPECT_EQ(Run(Post("/index.html", "a=1")).result(), bhttp::status::method_not_allowed);
+  auto post = Run(Post("/index.html", "a=1"));
+  EXPECT_EQ(post.result(), bhttp::status::method_not_allowed);
+  for (const auto& r : {post, Run(Get("/missing.js"))}) {
+    EXPECT_EQ(r["Content-Security-Policy"], kDefaultCsp);
+    EXPECT_EQ(r["X-Content-Type-Options"], "nosniff");
+    EXPECT_EQ(r["Referrer-Policy"], "no-referrer");
+  }
 }
 
 TEST_F(StaticTest, ContentTypesByName) {

@@ -178,6 +178,7 @@ std::optional<StaticFiles> StaticFiles::Open(const std::string& root, const Stat
   }
   const std::string prefix = real.string() + "/";
   StaticFiles files;
+  files.csp_ = options.csp;
   std::map<std::string, std::string> compressed[2];  // gz, br: key of X -> bytes, until X is known
   std::map<std::string, std::int64_t> mtimes;
   std::uint64_t total = 0;

@@ -376,6 +376,7 @@ class StaticTest : public HandlerTest {
     std::filesystem::create_directories(base / "elsewhere");
     Write(base / "elsewhere" / "outside.txt", "outside");
     std::filesystem::create_symlink(base / "elsewhere", base / "www" / "escape-dir");
+    std::filesystem::create_symlink(base / "www", base / "www" / "sub" / "loop");
     std::filesystem::create_directories(base / "www" / ".hidden");
     Write(base / "www" / ".hidden" / "x.js", "hidden");
     Write(base / "www" / "app.3fa9c1d2.js", kJs);
@@ -413,7 +414,8 @@ TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
   EXPECT_EQ(Run(Get("/sub")).body(), "<p>sub</p>");
   for (const char* bad : {"/../outside.txt", "/sub/../../outside.txt", "/%2e%2e/outside.txt", "/sub/%2E%2E/%2E%2E/outside.txt",
                           "/escape.txt", "/.env", "/%2eenv", "/sub%2F..%2F..%2Foutside.txt", "/..%5Coutside.txt", "/%00",
-                          "/missing.js", "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt"}) {
+                          "/missing.js", "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt",
+                          "/sub/loop/index.html"}) {
     EXPECT_EQ(Run(Get(bad)).result(), bhttp::status::not_found) << bad;
   }
   auto post = Run(Post("/index.html", "a=1"));

@@ -5,6 +5,14 @@
 
 namespace tovalo {
 
+struct Engine::Binding {
+  std::string component;  // empty: any
+  std::string handler;
+  HandlerArgs args;
+  bool ok = false;
+};
+using Binding = Engine::Binding;
+
 namespace {
 
 bool IsTextTag(std::string_view tag) {
@@ -22,12 +30,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-struct Binding {
-  std::string component;  // empty: any
-  std::string handler;
-  HandlerArgs args;
-  bool ok = false;
-};
 
 // "Name", "Name(a, b)" or "Component.Name(a)".
 Binding ParseBinding(std::string_view text) {
@@ -63,19 +65,25 @@ bool TypeNameMatches(const Component& c, std::string_view want) {
   return want.empty() || c.typeName() == want;
 }
 
-Component* FindHandlerOwner(GameObject* from, const Binding& b) {
-  for (GameObject* o = from; o; o = o->parent())
-    for (const auto& c : o->components())
-      if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) return c.get();
-  return nullptr;
+// Every component of the subtree offering the handler, in layout order.
+void CollectHandlerOwners(GameObject& o, const Binding& b, std::vector<Component*>& out) {
+  for (const auto& c : o.components())
+    if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) out.push_back(c.get());
+  for (std::size_t i = 0; i < o.childCount(); ++i) CollectHandlerOwners(*o.child(i), b, out);
 }
 
-Component* FindHandlerAnywhere(GameObject& o, const Binding& b) {
-  for (const auto& c : o.components())
-    if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) return c.get();
-  for (std::size_t i = 0; i < o.childCount(); ++i)
-    if (Component* hit = FindHandlerAnywhere(*o.child(i), b)) return hit;
-  return nullptr;
+std::string Offered(const std::vector<Component*>& owners) {
+  std::string out;
+  for (const Component* c : owners) {
+    if (!out.empty()) out += ", ";
+    out += (c->typeName().empty() ? std::string("a component") : c->typeName()) + " on '" + c->gameObject().name() + "'";
+  }
+  return out;
+}
+
+void MarkBuiltTree(GameObject& o, std::vector<GameObject*>& order) {
+  order.push_back(&o);
+  for (std::size_t i = 0; i < o.childCount(); ++i) MarkBuiltTree(*o.child(i), order);
 }
 
 }  // namespace
@@ -94,6 +102,7 @@ Engine::Engine(const Services& services, LayoutSource& layouts, const ComponentR
 
 Engine::~Engine() {
   // Objects go before the scheduler: their components stop their routines.
+  view_ = nullptr;
   roots_.clear();
   kept_.clear();
   standIns_.clear();
@@ -151,15 +160,15 @@ void Engine::SetOrientation(Orientation orientation) {
 void Engine::SetFocus(GameObject* object) {
   GameObject* old = focused_;
   focused_ = object;
-  if (old) NotifyView(*old, ViewChange::Focus);
-  if (object) NotifyView(*object, ViewChange::Focus);
+  if (old) NotifyView(*old, ViewEvent{ViewChange::Focus, {}, false});
+  if (object) NotifyView(*object, ViewEvent{ViewChange::Focus, {}, true});
 }
 
 std::unique_ptr<GameObject> Engine::Build(const LayoutNode& node, bool forceActive) {
   auto o = std::make_unique<GameObject>(*this, std::string(node.Get("data-name")), &node);
   o->active_ = forceActive || !(node.Has("hidden") || node.Has("data-template"));
   const std::string& tag = node.tag;
-  if (IsTextTag(tag) || node.Has("data-label")) o->AddLabel().SetText(Trim(node.text));
+  if (IsTextTag(tag) || node.Has("data-label") || node.Has("data-term")) o->AddLabel().SetText(Caption(node));
   if (tag == "input" || tag == "textarea") o->AddInput().SetText(node.Get("value"));
   if (tag == "button" || node.Has("data-click")) o->AddButton().SetInteractable(!node.Has("disabled"));
   if (tag == "img" || node.Has("data-image")) {
@@ -197,21 +206,75 @@ std::unique_ptr<GameObject> Engine::Build(const LayoutNode& node, bool forceActi
   return o;
 }
 
+Component* Engine::FindHandler(GameObject& object, const Binding& b, std::string& why) const {
+  if (!b.ok) {
+    why = "a binding that cannot be read";
+    return nullptr;
+  }
+  // The nearest object up the tree that offers the handler owns it; past the
+  // ancestors, the control's own screen (or the kept objects it belongs to).
+  std::vector<Component*> owners;
+  for (GameObject* o = &object; o && owners.empty(); o = o->parent())
+    for (const auto& c : o->components())
+      if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) owners.push_back(c.get());
+  if (owners.empty()) {
+    const GameObject* top = &object;
+    while (top->parent()) top = top->parent();
+    const bool kept = std::any_of(kept_.begin(), kept_.end(), [&](const auto& r) { return r.get() == top; });
+    for (const auto& r : kept ? kept_ : roots_) CollectHandlerOwners(*r, b, owners);
+  }
+  if (owners.empty()) {
+    why = "which nothing handles";
+    return nullptr;
+  }
+  if (owners.size() > 1) {
+    why = "which two components offer: " + Offered(owners);
+    return nullptr;
+  }
+  return owners.front();
+}
+
+void Engine::OnBuilt(GameObject& root) {
+  std::vector<GameObject*> tree;
+  MarkBuiltTree(root, tree);
+  for (GameObject* o : tree) o->built_ = true;
+  if (view_) view_->OnCreated(root);
+}
+
+std::string Engine::Caption(const LayoutNode& node) {
+  // A caption names its term; the layout's own text stands in where the
+  // current language lacks it.
+  std::string_view term = node.Get("data-term");
+  if (!term.empty() && services_.localization && services_.localization->HasTerm(term))
+    return services_.localization->Term(term);
+  return std::string(Trim(node.text));
+}
+
 void Engine::BindControls(GameObject& object) {
-  if (object.button() && object.source() && object.source()->Has("data-click")) {
-    Binding b = ParseBinding(object.source()->Get("data-click"));
-    Component* owner = nullptr;
-    if (b.ok) {
-      owner = FindHandlerOwner(&object, b);
-      for (std::size_t i = 0; !owner && i < roots_.size(); ++i) owner = FindHandlerAnywhere(*roots_[i], b);
-      for (std::size_t i = 0; !owner && i < kept_.size(); ++i) owner = FindHandlerAnywhere(*kept_[i], b);
+  // data-click binds a button's tap, data-change the end of an input's edit,
+  // data-submit Enter in an input.
+  for (const char* attr : {"data-click", "data-change", "data-submit"}) {
+    const bool isClick = std::string_view(attr) == "data-click";
+    if (!object.source() || !object.source()->Has(attr)) continue;
+    if (isClick ? !object.button() : !object.input()) {
+      ReportLayoutError("object '" + object.name() + "' has " + attr + " but is no " + (isClick ? "button" : "input"));
+      continue;
     }
-    if (owner) {
-      object.button()->Bind([owner, handler = b.handler, args = b.args] { owner->Invoke(handler, args); });
-    } else {
-      ReportLayoutError("control '" + object.name() + "' is bound to '" +
-                        std::string(object.source()->Get("data-click")) + "', which nothing handles");
+    Binding b = ParseBinding(object.source()->Get(attr));
+    std::string why;
+    Component* owner = FindHandler(object, b, why);
+    if (!owner) {
+      ReportLayoutError("control '" + object.name() + "' is bound to '" + std::string(object.source()->Get(attr)) +
+                        "', " + why);
+      continue;
     }
+    auto call = [owner, handler = b.handler, args = b.args] { owner->Invoke(handler, args); };
+    if (isClick)
+      object.button()->Bind(std::move(call));
+    else if (std::string_view(attr) == "data-change")
+      object.input()->BindEndEdit(std::move(call));
+    else
+      object.input()->BindSubmit(std::move(call));
   }
   for (std::size_t i = 0; i < object.childCount(); ++i) BindControls(*object.child(i));
 }
@@ -231,6 +294,7 @@ void Engine::AwakeActive(GameObject& object) {
 void Engine::OnActivated(GameObject& object) { AwakeActive(object); }
 
 void Engine::OnDestroying(GameObject& object) {
+  if (view_ && object.built()) view_->OnDestroyed(object);
   if (focused_ == &object) focused_ = nullptr;
   toDestroy_.erase(std::remove(toDestroy_.begin(), toDestroy_.end(), &object), toDestroy_.end());
 }
@@ -244,9 +308,10 @@ GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) 
   }
   GameObject* raw = copy.get();
   if (parent) {
-    parent->AddChild(std::move(copy));
+    parent->AddChild(std::move(copy));  // a built parent makes the copy built
   } else {
     roots_.push_back(std::move(copy));
+    OnBuilt(*raw);
   }
   BindControls(*raw);
   if (raw->activeInHierarchy()) AwakeActive(*raw);
@@ -296,12 +361,27 @@ void Engine::ApplyScreenLoad() {
   { auto old = std::move(roots_); }
   roots_.clear();
   screenName_ = name;
-  for (const LayoutNode& child : it->second->children) {
+  if (view_) view_->OnScreenSwap(screenName_);
+  const LayoutNode& body = *it->second;
+  for (const LayoutNode& child : body.children) {
     if (IsSkippedTag(child.tag)) continue;
     roots_.push_back(Build(child, false));
   }
   for (std::size_t i = 0; i < roots_.size(); ++i) BindControls(*roots_[i]);
-  for (std::size_t i = 0; i < roots_.size(); ++i) AwakeActive(*roots_[i]);
+  for (std::size_t i = 0; i < roots_.size(); ++i) OnBuilt(*roots_[i]);
+  // The layout says how the screen is held; its components may change it later.
+  std::string_view orientation = body.Get("data-orientation");
+  if (orientation == "portrait")
+    SetOrientation(Orientation::Portrait);
+  else if (orientation == "landscape-left")
+    SetOrientation(Orientation::LandscapeLeft);
+  else if (!orientation.empty())
+    ReportLayoutError("screen '" + name + "': unknown data-orientation '" + std::string(orientation) + "'");
+  // A root may keep itself across loads in its Awake, which moves it out of
+  // roots_: walk the screen's roots as they were built.
+  std::vector<GameObject*> built;
+  for (const auto& r : roots_) built.push_back(r.get());
+  for (GameObject* r : built) AwakeActive(*r);
 }
 
 void Engine::CollectActive(GameObject& object, std::vector<Component*>& out) const {

@@ -1,5 +1,7 @@
 #include "Services.h"
 
+#include "DateTime.h"
+
 namespace tovalo {
 
 namespace {
@@ -30,6 +32,12 @@ std::string EncodeForm(const Form& form) {
     AppendEncoded(out, form[i].value);
   }
   return out;
+}
+
+std::string LocalClock::FormatDateTime(const LocalDateTime& t) const { return FormatGeneral(CultureName(), t); }
+
+std::optional<LocalDateTime> LocalClock::ParseDateTime(std::string_view text) const {
+  return ParseGeneral(CultureName(), text);
 }
 
 }  // namespace tovalo

@@ -39,11 +39,22 @@ class Probe : public Component {
   void Update() override { Note("update"); }
 };
 
+// Keeps its root across loads as soon as it is created.
+class SelfKeeper : public Probe {
+ public:
+  using Probe::Probe;
+  void Awake() override {
+    Probe::Awake();
+    engine().KeepAcrossLoads(gameObject());
+  }
+};
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_events = &events;
     registry.Add<Probe>("Probe");
+    registry.Add<SelfKeeper>("SelfKeeper");
     engine = std::make_unique<Engine>(platform.services(), layouts, registry);
   }
   void TearDown() override {
@@ -203,4 +214,49 @@ TEST(FormEncoding, FieldsInOrderAndEscaped) {
   EXPECT_EQ(EncodeForm({{"query", "SELECT a = 'x' AND b <= 3"}, {"rownbr", "5"}}),
             "query=SELECT+a+%3D+%27x%27+AND+b+%3C%3D+3&rownbr=5");
   EXPECT_EQ(EncodeForm({{"q", "é&%+"}}), "q=%C3%A9%26%25%2B");
+}
+
+TEST_F(EngineTest, EditsEndInTheirBoundHandlerAndCaptionsComeFromTerms) {
+  std::string error;
+  ASSERT_TRUE(platform.localization.AddLanguage("English", R"({"Go": "Let's go"})", &error)) << error;
+  platform.localization.SetCurrentLanguage("English");
+  layouts.html = {{"E", R"X(<body><div data-name="root" data-component="Probe">
+      <input data-name="field" data-change="poke(min)" data-submit="poke(enter)">
+      <button data-name="go" data-click="poke"><span data-name="cap" data-term="Go">Go</span></button>
+      <span data-name="plain" data-term="Absent">Fallback</span>
+      <div data-name="notinput" data-change="poke"></div></div></body>)X"}};
+  engine->LoadScreen("E");
+  engine->Frame(0.016);
+  EXPECT_EQ(engine->Find("cap")->label()->text(), "Let's go");
+  EXPECT_EQ(engine->Find("plain")->label()->text(), "Fallback") << "the layout's text stands in for a missing term";
+  ASSERT_EQ(engine->layoutErrors().size(), 1u);
+  EXPECT_NE(engine->layoutErrors()[0].find("notinput"), std::string::npos);
+
+  InputField& field = *engine->Find("field")->input();
+  events.clear();
+  field.SetText("7");
+  EXPECT_TRUE(events.empty()) << "typing alone calls nothing";
+  EXPECT_TRUE(field.EndEdit());
+  EXPECT_EQ(events.back(), "root:poke min ");
+  EXPECT_TRUE(field.Submit());
+  EXPECT_EQ(events.back(), "root:poke enter ");
+  engine->Find("field")->SetActive(false);
+  EXPECT_FALSE(field.EndEdit());
+}
+
+TEST_F(EngineTest, ARootKeptInItsAwakeDoesNotCostTheNextRootItsAwake) {
+  layouts.html = {{"K", R"X(<body><div data-name="first" data-component="SelfKeeper"></div>
+    <div data-name="second" data-component="Probe"></div><div data-name="third" data-component="Probe"></div></body>)X"},
+                  {"B", kScreenB}};
+  engine->LoadScreen("K");
+  engine->Frame(0.016);
+  EXPECT_TRUE(Has("first:awake"));
+  EXPECT_TRUE(Has("second:awake"));
+  EXPECT_TRUE(Has("third:awake"));
+  EXPECT_TRUE(Has("second:start"));
+  engine->LoadScreen("B");
+  engine->Frame(0.016);
+  EXPECT_FALSE(Has("first:destroyed"));
+  EXPECT_TRUE(Has("second:destroyed"));
+  EXPECT_NE(engine->Find("first"), nullptr);
 }

@@ -1,13 +1,11 @@
 #include <memory>
 
+#include "game/core/AppLinks.h"
 #include "game/core/ChallengeVote.h"
 #include "game/core/FinalString.h"
 #include "game/core/GameplayManager.h"
 #include "game/screens/MoreModeManager.h"
 
-#ifndef TOVALO_STORE_URL
-#define TOVALO_STORE_URL "https://tovalo.app/store"
-#endif
 
 using tovalo::HandlerArgs;
 using tovalo::Routine;
@@ -22,6 +20,7 @@ void GameplayManager::RegisterHandlers() {
   Handler("clickrate", [this](const HandlerArgs&) { clickrate(); });
   Handler("clickbot", [this](const HandlerArgs&) { clickbot(); });
   Handler("goback", [this](const HandlerArgs&) { goback(); });
+  Handler("clickendgame", [this](const HandlerArgs&) { clickendgame(); });
   Handler("MoreMode", [this](const HandlerArgs&) { MoreMode(); });
   Handler("StartGameWhilePlaying", [this](const HandlerArgs& a) { StartGameWhilePlaying(a.Int(0)); });
   // The layout names the pictures' parent; the engine hands us its name.
@@ -47,11 +46,13 @@ void GameplayManager::clicklikedislike(bool islike) {
   clickNext();
 }
 
-void GameplayManager::clickrate() { services().browser->OpenURL(TOVALO_STORE_URL); }
+void GameplayManager::clickrate() { services().browser->OpenURL(AppLinks::StorePage); }
 
 void GameplayManager::clickbot() { animbot->SetTrigger("switch"); }
 
 void GameplayManager::goback() { engine().LoadScreen("Player"); }
+
+void GameplayManager::clickendgame() { engine().LoadScreen("Gameover"); }
 
 void GameplayManager::MoreMode() { StartCoroutine(delayMoreMode()); }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/MemoryPreferenceStore.h"
+#include "engine/Scene.h"
 #include "engine/SeededRandom.h"
 #include "engine/Services.h"
 #include "engine/TermTable.h"
@@ -66,7 +67,9 @@ class RecordedLog : public DebugLog {
 class Clock : public LocalClock {
  public:
   LocalDateTime Now() const override { return now; }
+  std::string CultureName() const override { return culture; }
   LocalDateTime now;
+  std::string culture = "en-US";  // a test may switch, e.g. to "de-DE"
 };
 
 // Draws replayed from a script, then from a seeded source. Every call is kept
@@ -115,11 +118,27 @@ class Notifier : public Notifications {
   void RequestPermission(std::function<void(bool)> answer) override { pendingAnswers.push_back(std::move(answer)); }
   void Schedule(int id, const std::string& title, const std::string& body, std::int64_t delay) override {
     scheduled.push_back({id, title, body, delay});
+    pending[id] = scheduled.back();
+  }
+  // The answer waits until the test gives it with Answer(i, ...), i in order of scheduling.
+  void ScheduleWithAnswer(int id, const std::string& title, const std::string& body, std::int64_t delay,
+                          ScheduleAnswer answer) override {
+    Schedule(id, title, body, delay);
+    scheduleAnswers.push_back(std::move(answer));
+  }
+  void Answer(std::size_t i, bool scheduledOk, const std::string& error = "") {
+    if (i < scheduleAnswers.size() && scheduleAnswers[i]) std::exchange(scheduleAnswers[i], {})(scheduledOk, error);
   }
   void RemoveDelivered(int id) override { removedDelivered.push_back(id); }
-  void RemovePending(int id) override { removedPending.push_back(id); }
+  void RemovePending(int id) override {
+    removedPending.push_back(id);
+    pending.erase(id);
+  }
   std::vector<std::function<void(bool)>> pendingAnswers;
   std::vector<Scheduled> scheduled;
+  std::vector<ScheduleAnswer> scheduleAnswers;
+  // What the device would still deliver: a later request under an id replaces the earlier one.
+  std::map<int, Scheduled> pending;
   std::vector<int> removedDelivered, removedPending;
 };
 
@@ -142,7 +161,9 @@ class Files : public FileSystem {
   std::string DataFolder() const override { return folder; }
   bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
   std::string folder = "/data";
+  std::string lastError() const override { return failWrites ? failReason : std::string(); }
   bool failWrites = false;
+  std::string failReason = "Permission denied";
   std::map<std::string, std::vector<std::uint8_t>> written;
 };
 
@@ -158,10 +179,48 @@ class Screen : public Display {
   float volume = 1;
 };
 
+// The terms of every language, remembering the one the player chose the way a
+// device keeps it between launches: LoadLanguages makes it current again.
+class Terms : public TermTable {
+ public:
+  bool SetCurrentLanguage(std::string_view name) override {
+    if (!TermTable::SetCurrentLanguage(name)) return false;
+    remembered = std::string(name);
+    return true;
+  }
+  std::string remembered;
+};
+
+// The view of a test: keeps what a screen would have shown, per object, so a
+// test can ask what was played on it.
+class RecordingView : public ViewSink {
+ public:
+  void OnScreenSwap(std::string_view screen) override { screens_.emplace_back(screen); }
+  void OnCreated(GameObject& root) override;
+  void OnDestroyed(GameObject& object) override;
+  void OnViewChange(GameObject& object, const ViewEvent& event) override;
+
+  // Animator calls on the object in order: "isShow=true", "trigger:switch", "play:FadeIn".
+  std::vector<std::string> Played(const GameObject& object) const;
+  // Clips the object's audio source played, in order.
+  std::vector<std::string> Clips(const GameObject& object) const;
+  const std::vector<std::string>& screens() const { return screens_; }
+  bool Live(const GameObject& object) const { return live_.count(object.id()) > 0; }
+  // Changes reported for objects the view was never told of (or told were gone).
+  const std::vector<std::string>& strays() const { return strays_; }
+
+ private:
+  void AddLive(GameObject& object);
+  std::vector<std::string> screens_;
+  std::set<std::uint64_t> live_;
+  std::map<std::uint64_t, std::vector<std::string>> played_, clips_;
+  std::vector<std::string> strays_;
+};
+
 struct Platform {
   MemoryPreferenceStore prefs;
   Web web;
-  TermTable localization;
+  Terms localization;
   Clock clock;
   ScriptedRandom random;
   Keys keyboard;
@@ -172,10 +231,13 @@ struct Platform {
   Files files;
   RecordedLog log;
   Screen display;
+  RecordingView view;
 
   Services services();
-  // Loads every <Language>.json of folder; false and *error on the first failure.
+  // Loads every <Language>.json of folder, then moreLanguages as if the folder
+  // held them too; false and *error on the first failure.
   bool LoadLanguages(const std::string& folder, std::string* error);
+  std::map<std::string, std::string> moreLanguages;  // name -> JSON text
 };
 
 }  // namespace tovalo::fake

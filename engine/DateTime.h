@@ -1,0 +1,26 @@
+// Local date-time arithmetic and its text forms in a culture: the general
+// form, a culture's short date followed by its long time ("6/15/2026 9:05:00 PM"
+// in en-US, "15.06.2026 21:05:00" in de-DE).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Services.h"
+
+namespace tovalo {
+
+// Seconds from 1970-01-01 00:00:00 of the same local clock; no time zones.
+std::int64_t ToLocalSeconds(const LocalDateTime& t);
+// The inverse, with the weekday filled in.
+LocalDateTime FromLocalSeconds(std::int64_t seconds);
+
+// The pattern of a culture's general form; cultures not known use en-US.
+std::string_view GeneralPattern(std::string_view culture);
+std::string FormatGeneral(std::string_view culture, const LocalDateTime& t);
+// nullopt when the text is not a valid date-time in that culture's form.
+std::optional<LocalDateTime> ParseGeneral(std::string_view culture, std::string_view text);
+
+}  // namespace tovalo

@@ -1,0 +1,77 @@
+#include "LevelManager.h"
+
+#include <memory>
+
+#include "game/core/GameData.h"
+
+using tovalo::HandlerArgs;
+using tovalo::Routine;
+
+LevelManager::LevelManager(tovalo::GameObject& owner) : Component(owner) {
+  Handler("clicklevel", [this](const HandlerArgs& a) {
+    if (a.values.size() != 1 || a.Int(0, -1) != a.Int(0, -2))
+      engine().ReportLayoutError("clicklevel wants a category number, got '" + a.Text(0) + "'");
+    clicklevel(a.Int(0));
+  });
+  Handler("BackToPlayer", [this](const HandlerArgs&) { BackToPlayer(); });
+}
+
+void LevelManager::Awake() {
+  inputteam1 = &RequireInput("inputteam1");
+  inputteam2 = &RequireInput("inputteam2");
+  wtf_title = &RequireLabel("wtf_title");
+  objwaitloading = &Require("objwaitloading");
+  auto sound = [this](const char* name) {
+    tovalo::GameObject& o = Require(name);
+    if (!o.audio()) engine().ReportLayoutError("object '" + std::string(name) + "' has no sound");
+    return o.audio() ? o.audio() : &engine().StandIn(name).AddAudio();
+  };
+  soundbtn = sound("soundbtn");
+  soundbigbtn = sound("soundbigbtn");
+  sounderror = sound("sounderror");
+
+  SetSoftWord();
+  engine().SetOrientation(tovalo::Orientation::Portrait);
+}
+
+void LevelManager::SetSoftWord() {
+  wtf_title->SetText(services().localization->Term(GameData::Soft() ? "Cat1 soft" : "Cat1"));
+}
+
+void LevelManager::clicklevel(std::int32_t val) {
+  GameData::Category(val);
+  startGameCategory(val);
+}
+
+void LevelManager::startGameCategory(std::int32_t val) {
+  if (val == 2) {
+    if (inputteam1->text().empty()) {
+      inputteam1->Select();
+      return;
+    }
+    if (inputteam2->text().empty()) {
+      inputteam2->Select();
+      return;
+    }
+    GameData::PlayerList(std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()}));
+  }
+  soundbigbtn->Play();
+  StartCoroutine(ieStartingGame(val));
+}
+
+Routine LevelManager::ieStartingGame(std::int32_t) {
+  objwaitloading->SetActive(true);
+  int i = 0;
+  do {
+    co_await tovalo::WaitForSeconds(0.3);
+    if (isloadedcontent)
+      i = 1000;
+    else
+      ++i;
+  } while (i < 8);
+  isloadedcontent = true;
+  engine().LoadScreen("Gameplay");
+  objwaitloading->SetActive(false);
+}
+
+void LevelManager::BackToPlayer() { engine().LoadScreen("Player"); }

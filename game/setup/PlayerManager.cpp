@@ -1,0 +1,243 @@
+#include "PlayerManager.h"
+
+#include <memory>
+
+#include "game/content/ContentService.h"
+#include "game/core/AppLinks.h"
+#include "game/core/FinalString.h"
+#include "game/setup/RatingDay.h"
+#include "game/setup/SipRange.h"
+#include "game/setup/manageentryname.h"
+
+using tovalo::HandlerArgs;
+using tovalo::Routine;
+
+PlayerManager* PlayerManager::instance = nullptr;
+
+namespace {
+constexpr const char* kRosterKey = "brevoxplayers";
+constexpr const char* kMinKey = "tovalomin";
+constexpr const char* kMaxKey = "tovalomax";
+}  // namespace
+
+PlayerManager::PlayerManager(tovalo::GameObject& owner) : Component(owner) {
+  Handler("addplayer", [this](const HandlerArgs&) { addplayer(); });
+  Handler("savePlayer", [this](const HandlerArgs&) { savePlayer(); });
+  Handler("changeMinimumSipAmount", [this](const HandlerArgs&) { changeMinimumSipAmount(); });
+  Handler("changeMaximumSipAmount", [this](const HandlerArgs&) { changeMaximumSipAmount(); });
+  Handler("ClickPlay", [this](const HandlerArgs&) { ClickPlay(); });
+  Handler("clickrate", [this](const HandlerArgs&) { clickrate(); });
+  Handler("clickrateonpopup", [this](const HandlerArgs& a) {
+    const std::string v = a.Text(0);
+    if (v != "true" && v != "false") engine().ReportLayoutError("clickrateonpopup wants true or false, got '" + v + "'");
+    clickrateonpopup(a.Bool(0));
+  });
+}
+
+PlayerManager::~PlayerManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void PlayerManager::FindScreenObjects() {
+  playtxt_in_playbtn_tmp = &RequireLabel("playtxt_in_playbtn_tmp");
+  rowTemplate = &Require("rowplayer");
+  objparent = &Require("objparent");
+  fieldname = &RequireInput("fieldname");
+  inputmin = &RequireInput("inputmin");
+  inputmax = &RequireInput("inputmax");
+  objandroidratepopup = &Require("objandroidratepopup");
+  auto sound = [this](const char* name) {
+    tovalo::GameObject& o = Require(name);
+    if (!o.audio()) engine().ReportLayoutError("object '" + std::string(name) + "' has no sound");
+    return o.audio() ? o.audio() : &engine().StandIn(name).AddAudio();
+  };
+  soundbtn = sound("soundbtn");
+  soundbigbtn = sound("soundbigbtn");
+  sounderror = sound("sounderror");
+  if (!rowTemplate->GetComponent<manageentryname>())
+    engine().ReportLayoutError("the roster row 'rowplayer' carries no manageentryname");
+}
+
+void PlayerManager::Awake() {
+  MakeSingleton();
+  FindScreenObjects();
+  engine().SetOrientation(tovalo::Orientation::Portrait);
+
+  listPlayer = std::make_shared<Roster>();
+  if (prefs().HasKey(kRosterKey)) {
+    // Empty pieces ("Ann==Bob") come back as rows too: the stored text is the truth.
+    for (const std::string& piece : HelperClass::SplitText(prefs().GetString(kRosterKey), '=')) {
+      MakeRow(piece);
+      listPlayer->push_back(piece);
+    }
+  }
+  GameData::PlayerList(listPlayer);
+
+  min = prefs().HasKey(kMinKey) ? prefs().GetInt(kMinKey) : SipRange::DefaultMin;
+  max = prefs().HasKey(kMaxKey) ? prefs().GetInt(kMaxKey) : SipRange::DefaultMax;
+  inputmin->SetText(std::to_string(min));
+  inputmax->SetText(std::to_string(max));
+
+  DailyRatingBookkeeping();
+  StartCoroutine(ieLoadSoft());
+}
+
+void PlayerManager::MakeSingleton() {
+  if (instance != nullptr && instance != this) {
+    engine().Destroy(gameObject());
+    return;
+  }
+  instance = this;
+}
+
+void PlayerManager::MakeRow(const std::string& s) {
+  tovalo::GameObject& row = engine().Instantiate(*rowTemplate, objparent);
+  if (tovalo::GameObject* label = row.FindDescendant("txtname"); label && label->label())
+    label->label()->SetText(s);
+  else if (row.label())
+    row.label()->SetText(s);
+  if (auto* entry = row.GetComponent<manageentryname>()) entry->Init(s);
+}
+
+// ---- Roster ----
+
+void PlayerManager::addplayer() {
+  std::string name = fieldname->text();
+  std::erase(name, '=');
+  fieldname->SetText(name);
+  if (name.empty()) {
+    Log("name empty");
+    fieldname->Select();
+    return;
+  }
+  MakeRow(name);
+  fieldname->SetText("");
+  StartCoroutine(SavePlayerList());
+}
+
+void PlayerManager::savePlayer() { StartCoroutine(SavePlayerList()); }
+
+Routine PlayerManager::SavePlayerList() {
+  co_await tovalo::WaitForFixedStep();
+  std::string s;
+  auto list = std::make_shared<Roster>();
+  for (std::size_t i = 0; i < objparent->childCount(); ++i) {
+    tovalo::GameObject* row = objparent->child(i);
+    // A row deleted in this frame is still a child until the frame ends.
+    if (row->pendingDestroy()) continue;
+    auto* entry = row->GetComponent<manageentryname>();
+    if (!entry) continue;
+    Log(entry->Name);
+    if (!list->empty()) s += "=";
+    s += entry->Name;
+    list->push_back(entry->Name);
+  }
+  listPlayer = list;
+  GameData::PlayerList(listPlayer);
+  Log("player list count / player manager = " + std::to_string(GameData::PlayerList()->size()));
+  if (s.empty())
+    prefs().DeleteKey(kRosterKey);
+  else
+    prefs().SetString(kRosterKey, s);
+}
+
+// ---- Sip range ----
+
+void PlayerManager::changeMinimumSipAmount() {
+  auto v = SipRange::ReadWhole(inputmin->text());
+  if (!v || !SipRange::MinAccepted(*v, max))
+    inputmin->SetText(std::to_string(min));
+  else
+    min = *v;
+  Log("min sip : " + std::to_string(min));
+  prefs().SetInt(kMinKey, min);
+}
+
+void PlayerManager::changeMaximumSipAmount() {
+  auto v = SipRange::ReadWhole(inputmax->text());
+  if (!v || !SipRange::MaxAccepted(*v, min))
+    inputmax->SetText(std::to_string(max));
+  else
+    max = *v;
+  Log("max sip : " + std::to_string(max));
+  prefs().SetInt(kMaxKey, max);
+}
+
+void PlayerManager::StoreSipField(tovalo::InputField& field, const char* key, std::int32_t current) {
+  // A field that holds no whole number stores the amount it last showed.
+  prefs().SetInt(key, SipRange::ReadWhole(field.text()).value_or(current));
+}
+
+void PlayerManager::ClickPlay() {
+  StoreSipField(*inputmin, kMinKey, min);
+  StoreSipField(*inputmax, kMaxKey, max);
+  if (listPlayer->size() > 1) {
+    soundbigbtn->Play();
+    StartCoroutine(delayToLevel());
+  } else {
+    sounderror->Play();
+    fieldname->Select();
+  }
+}
+
+Routine PlayerManager::delayToLevel() {
+  co_await tovalo::WaitForSeconds(0.5);
+  engine().LoadScreen("Level");
+}
+
+// ---- Rating ----
+
+void PlayerManager::StartRatingDay() {
+  prefs().SetInt("showrateus", 1);
+  prefs().SetInt("showratedare", 1);
+  prefs().SetInt("todaygamecount", 0);
+}
+
+void PlayerManager::DailyRatingBookkeeping() {
+  tovalo::LocalClock& clock = *services().clock;
+  if (!prefs().HasKey("datepref")) {
+    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+    StartRatingDay();
+  } else if (RatingDay::StartsNewDay(clock, prefs().GetString("datepref"), clock.Now())) {
+    StartRatingDay();
+    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+  }
+
+  if (prefs().HasKey("todaygamecount") && !prefs().HasKey("rateuspopupfinished") &&
+      prefs().GetInt("todaygamecount") >= 1) {
+    if (prefs().GetInt("showrateus") != 0) {
+      objandroidratepopup->SetActive(true);
+      prefs().SetInt("showrateus", 0);
+    } else {
+      objandroidratepopup->SetActive(false);
+    }
+  }
+}
+
+void PlayerManager::clickrateonpopup(bool israte) {
+  if (israte) clickrate();
+  objandroidratepopup->SetActive(false);
+  prefs().SetInt("showrateus", 0);
+  prefs().SetInt("rateuspopupfinished", 1);
+}
+
+void PlayerManager::clickrate() { services().browser->OpenURL(AppLinks::StorePage); }
+
+// ---- Soft wording ----
+
+void PlayerManager::SetSoftWords() { StartCoroutine(ieLoadSoft()); }
+
+Routine PlayerManager::ieLoadSoft() {
+  const std::string statement = std::string("Select soft from Soft_manager where app = '") + GameData::AppName +
+                                "' AND version = '" + GameData::AppVersion + "' AND platform = " + "1";
+  StatementPost post{ContentService::SoftPath, statement, 1};
+  tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
+  if (!outcome.succeeded) {
+    GameData::Soft(true);
+    Log("error");
+  } else {
+    GameData::Soft(outcome.body == "11");
+  }
+  Log(std::string("Is soft : ") + (GameData::Soft() ? "True" : "False"));
+  playtxt_in_playbtn_tmp->SetText(services().localization->Term(GameData::Soft() ? "Cheers soft" : "Cheers"));
+}

@@ -1,0 +1,58 @@
+// Controller of the "Player" screen: the roster, the sip range, the daily
+// rating bookkeeping with its popup, and the soft-wording lookup.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Engine.h"
+#include "game/core/GameData.h"
+
+class PlayerManager : public tovalo::Component {
+ public:
+  // The live roster controller, or nullptr.
+  static PlayerManager* instance;
+
+  explicit PlayerManager(tovalo::GameObject& owner);
+  ~PlayerManager() override;
+
+  // ---- Fields, in the order the game knows them ----
+  tovalo::Label* playtxt_in_playbtn_tmp = nullptr;
+  tovalo::GameObject* rowTemplate = nullptr;
+  tovalo::GameObject* objparent = nullptr;
+  RosterRef listPlayer;
+  tovalo::InputField* fieldname = nullptr;
+  tovalo::InputField* inputmin = nullptr;
+  tovalo::InputField* inputmax = nullptr;
+  std::int32_t min = 1;
+  std::int32_t max = 5;
+  tovalo::GameObject* objandroidratepopup = nullptr;
+  tovalo::AudioSource* soundbtn = nullptr;
+  tovalo::AudioSource* soundbigbtn = nullptr;
+  tovalo::AudioSource* sounderror = nullptr;
+
+  // ---- Handlers the layout binds ----
+  void addplayer();
+  void savePlayer();
+  void changeMinimumSipAmount();
+  void changeMaximumSipAmount();
+  void ClickPlay();
+  void clickrateonpopup(bool israte);
+  void clickrate();
+
+ protected:
+  void Awake() override;
+
+ private:
+  void MakeSingleton();
+  void FindScreenObjects();
+  void MakeRow(const std::string& s);
+  void DailyRatingBookkeeping();
+  void StartRatingDay();
+  void SetSoftWords();
+  void StoreSipField(tovalo::InputField& field, const char* key, std::int32_t current);
+  tovalo::Routine SavePlayerList();
+  tovalo::Routine delayToLevel();
+  tovalo::Routine ieLoadSoft();
+  tovalo::PreferenceStore& prefs() const { return *services().prefs; }
+};

@@ -1,0 +1,25 @@
+// The sip range's arithmetic, apart from the screen: reading a field and the
+// bounds each edit may take.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace SipRange {
+
+inline constexpr std::int32_t Floor = 1;
+inline constexpr std::int32_t Cap = 9;
+inline constexpr std::int32_t DefaultMin = 1;
+inline constexpr std::int32_t DefaultMax = 5;
+
+// A whole number in 32 bits, spaces around it allowed; nullopt for anything
+// else ("", "abc", "3.5", "99999999999").
+std::optional<std::int32_t> ReadWhole(std::string_view text);
+
+// The smallest amount runs from the fixed floor up to the current largest;
+// the largest from the current smallest up to the fixed cap.
+inline bool MinAccepted(std::int32_t v, std::int32_t max) { return v >= Floor && v <= max; }
+inline bool MaxAccepted(std::int32_t v, std::int32_t min) { return v <= Cap && v >= min; }
+
+}  // namespace SipRange

@@ -565,16 +565,47 @@
     return null;
   }
 
-  document.addEventListener('click', (e) => {
-    const el = controlOf(e.target, buttons);
+  // A tap is one click, taken at the pointer's release (the browser's own click
+  // comes a frame later and is then ignored); keys that press a button still
+  // arrive as a click.
+  let pressed = null;
+  let tapped = null;
+  function press(el) {
     if (!el || el.disabled) return;
     events.push(['click', idOf.get(el), '']);
+    soon();
+  }
+  document.addEventListener('pointerdown', (e) => {
+    pressed = e.isPrimary ? controlOf(e.target, buttons) : null;
+  });
+  document.addEventListener('pointercancel', () => {
+    pressed = null;
+  });
+  document.addEventListener('pointerup', (e) => {
+    const el = e.isPrimary ? controlOf(e.target, buttons) : null;
+    if (el && el === pressed) {
+      tapped = { el, at: e.timeStamp };
+      press(el);
+    }
+    pressed = null;
+  });
+  document.addEventListener('click', (e) => {
+    const el = controlOf(e.target, buttons);
+    if (tapped && tapped.el === el && e.timeStamp - tapped.at < 1000) {
+      tapped = null;
+      return;
+    }
+    tapped = null;
+    press(el);
   });
   document.addEventListener('input', (e) => {
     if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
   });
   document.addEventListener('change', (e) => {
-    if (inputs.has(e.target)) events.push(['change', idOf.get(e.target), '']);
+    if (inputs.has(e.target)) {
+      events.push(['change', idOf.get(e.target), '']);
+      soon();
+    }
   });
   document.addEventListener('focusin', (e) => {
     if (inputs.has(e.target)) events.push(['focus', idOf.get(e.target), '']);
@@ -595,17 +626,33 @@
 
   // ---- Frames ------------------------------------------------------------------------
   let last = null;
-  function tick(t) {
+  let stopped = false;
+  function pump(t) {
+    if (stopped || !game) return;
     // A hidden tab or a long pause is not game time: at most a quarter second a frame.
     const dt = last === null ? 0 : Math.min(Math.max(t - last, 0) / 1000, 0.25);
     last = t;
     try {
       game.frame(dt);
     } catch (e) {
+      stopped = true;
       fail(e && e.message ? e.message : e);
-      return;
     }
-    requestAnimationFrame(tick);
+  }
+  function tick(t) {
+    pump(t);
+    if (!stopped) requestAnimationFrame(tick);
+  }
+  // A tap gets its own frame as soon as its event is over, so what it changes is
+  // painted with the next frame rather than the one after.
+  let soonQueued = false;
+  function soon() {
+    if (soonQueued) return;
+    soonQueued = true;
+    setTimeout(() => {
+      soonQueued = false;
+      pump(performance.now());
+    }, 0);
   }
   document.addEventListener('visibilitychange', () => {
     last = null;

@@ -117,8 +117,8 @@ const WATCH = () => {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['hidden'] });
 };
 
-export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false } = {}) {
-  const context = await browser.newContext(PHONE);
+export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false, locale = 'en-US' } = {}) {
+  const context = await browser.newContext({ ...PHONE, locale });
   await context.addInitScript(WATCH);
   for (const s of initScripts) await context.addInitScript(s);
   const page = await context.newPage();

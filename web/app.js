@@ -9,11 +9,6 @@
   const LANGUAGE_KEY = 'tovalo.language';
   const PREF_PREFIX = 'tovalo.pref.';
   const REMINDER_KEY = 'tovalo.reminders';
-  const LANGUAGE_CODES = {
-    en: 'English', fr: 'French', es: 'Spanish', it: 'Italian', sv: 'Swedish', da: 'Danish',
-    nl: 'Dutch', fi: 'Finnish', de: 'German', pl: 'Polish', nb: 'Norwegian', nn: 'Norwegian',
-    no: 'Norwegian', ru: 'Russian',
-  };
 
   let game = null;
   let events = [];
@@ -383,6 +378,12 @@
       saveReminders(list);
       armReminders();
     },
+    // Why a reminder cannot show; '' when it can.
+    notifyRefusal() {
+      if (!('Notification' in window)) return 'this browser has no notifications';
+      if (Notification.permission !== 'granted') return `notifications are ${Notification.permission === 'denied' ? 'blocked' : 'not allowed yet'} in this browser`;
+      return '';
+    },
     notifyRemovePending(id) {
       saveReminders(reminders().filter((r) => r.id !== id));
       armReminders();
@@ -416,10 +417,10 @@
         a.click();
         a.remove();
         setTimeout(() => URL.revokeObjectURL(url), 30000);
-        return true;
+        return '';
       } catch (e) {
         console.warn('[tovalo] download failed:', e);
-        return false;
+        return `the download could not start: ${(e && e.message) || e}`;
       }
     },
     setOrientation(orientation) {
@@ -660,16 +661,6 @@
   });
 
   // ---- Start ------------------------------------------------------------------------
-  function firstLanguage(available) {
-    const stored = storageGet(LANGUAGE_KEY);
-    if (stored && available.includes(stored)) return stored;
-    for (const tag of host.preferredLanguages()) {
-      const name = LANGUAGE_CODES[String(tag).split('-')[0].toLowerCase()];
-      if (name && available.includes(name)) return name;
-    }
-    return 'English';
-  }
-
   async function fetchText(path) {
     const r = await fetch(path);
     if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);
@@ -682,9 +673,9 @@
       return;
     }
     try {
+      // Every language up front: the language picker offers those the game has.
       const available = Object.keys(files.languages);
-      const first = firstLanguage(available);
-      const wanted = [...new Set([first, 'English'])].filter((n) => available.includes(n));
+      const wanted = available;
       const [, , create] = await Promise.all([
         Promise.all(Object.entries(files.layouts).map(async ([name, path]) => { layoutTexts[name] = await fetchText(path); })),
         Promise.all(wanted.map(async (name) => { languageTexts[name] = await fetchText(files.languages[name]); })),
@@ -704,11 +695,6 @@
       requestAnimationFrame(tick);
       armReminders();
       setInterval(armReminders, 30000);
-      // The other languages, for the language picker, once the game runs.
-      for (const name of available) {
-        if (languageTexts[name] !== undefined) continue;
-        fetchText(files.languages[name]).then((text) => game.addLanguage(name, text), () => {});
-      }
     } catch (e) {
       fail(e && e.message ? e.message : e);
     }

@@ -124,6 +124,8 @@ describe('Tovalo in a phone browser', () => {
       await toCategories(page, ['Ann', 'Bob']);
       await byName(page, 'btnlevel0').tap();
       await waitForCard(page);
+      // The bottom bar opens first, then its modes button.
+      if (!(await byName(page, 'btnmoremode').isVisible())) await byName(page, 'btnbot').tap();
       await byName(page, 'btnmoremode').tap();
       await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
       assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'portrait');

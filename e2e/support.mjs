@@ -153,9 +153,15 @@ export async function newPhonePage(browser, { initScripts = [], allowNetworkErro
 
 export const byName = (page, name) => page.locator(`[data-name="${name}"]`);
 
+// Opens the app and, on a first start, accepts the adults-only warning.
 export async function openApp(page, url) {
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
+  await page.waitForTimeout(50); // the screen's first frames
+  if (await byName(page, 'objwarning').isVisible()) {
+    await byName(page, 'btnwarningok').tap();
+    await page.waitForSelector('[data-name="objwarning"]', { state: 'hidden' });
+  }
 }
 
 // Adds players on the roster screen the way a person does: type, Enter.
@@ -189,6 +195,11 @@ export async function cardText(page) {
 
 // Taps next and waits for a different card text (the card hides for half a second first).
 export async function nextCard(page) {
+  // A duel's intro panel is closed first, as a player would.
+  if (await byName(page, 'duelCanvas').isVisible()) {
+    await byName(page, 'btncloseduel').tap();
+    await page.waitForSelector('[data-name="duelCanvas"]', { state: 'hidden' });
+  }
   const before = await cardText(page);
   await byName(page, 'clicknextButton').tap();
   await page.waitForFunction(

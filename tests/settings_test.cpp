@@ -147,6 +147,23 @@ TEST(LanguagePicker, OffersTheLanguagesTheLocalizationHas) {
   EXPECT_TRUE(s.Object("flagEnglish").activeSelf());
 }
 
+TEST(LanguagePicker, ALanguageSetUpAfterTheScreenStartedIsOfferedWhenTheListOpens) {
+  RosterScreen s;
+  // English alone at first, as in a browser that fetches the other languages later.
+  std::string error;
+  s.platform.localization = tovalo::fake::Terms();
+  ASSERT_TRUE(s.platform.localization.AddLanguage("English", R"({"flagname": "en"})", &error)) << error;
+  ASSERT_TRUE(s.platform.localization.SetCurrentLanguage("English"));
+  s.Open();
+  EXPECT_FALSE(s.Object("flagPolish").activeSelf());
+  ASSERT_TRUE(s.platform.localization.AddLanguage("Polish", R"({"flagname": "pl"})", &error)) << error;
+  ASSERT_TRUE(s.Click("btnlanguage"));
+  EXPECT_TRUE(s.Object("flagPolish").activeSelf());
+  ASSERT_TRUE(s.Click("btnflagPolish"));
+  s.Frame();
+  EXPECT_EQ(s.platform.localization.CurrentLanguage(), "Polish");
+}
+
 TEST(LanguagePicker, EachFlagMakesItsOwnLanguageCurrent) {
   RosterScreen s;
   // Every language of the list, set up with its flag name.

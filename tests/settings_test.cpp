@@ -147,6 +147,30 @@ TEST(LanguagePicker, OffersTheLanguagesTheLocalizationHas) {
   EXPECT_TRUE(s.Object("flagEnglish").activeSelf());
 }
 
+TEST(LanguagePicker, ALocalizationThatDoesNotListItsLanguagesOffersEveryFlag) {
+  // Terms and the current language, but no list of languages.
+  class Unlisted : public tovalo::Localization {
+   public:
+    explicit Unlisted(tovalo::Localization& inner) : inner_(inner) {}
+    bool HasTerm(std::string_view t) const override { return inner_.HasTerm(t); }
+    std::string Term(std::string_view t) const override { return inner_.Term(t); }
+    std::string CurrentLanguage() const override { return inner_.CurrentLanguage(); }
+    bool SetCurrentLanguage(std::string_view n) override { return inner_.SetCurrentLanguage(n); }
+
+   private:
+    tovalo::Localization& inner_;
+  };
+  RosterScreen s;
+  Unlisted unlisted(s.platform.localization);
+  tovalo::Services services = s.platform.services();
+  services.localization = &unlisted;
+  s.engine = std::make_unique<tovalo::Engine>(services, s.layouts, s.registry);
+  s.Open();
+  GameObject& flags = s.Object("objflags");
+  ASSERT_EQ(flags.childCount(), 12u);
+  for (std::size_t i = 0; i < flags.childCount(); ++i) EXPECT_TRUE(flags.child(i)->activeSelf()) << flags.child(i)->name();
+}
+
 TEST(LanguagePicker, EachFlagMakesItsOwnLanguageCurrent) {
   RosterScreen s;
   // Every language of the list, set up with its flag name.

@@ -65,19 +65,25 @@ bool TypeNameMatches(const Component& c, std::string_view want) {
   return want.empty() || c.typeName() == want;
 }
 
-Component* FindHandlerOwner(GameObject* from, const Binding& b) {
-  for (GameObject* o = from; o; o = o->parent())
-    for (const auto& c : o->components())
-      if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) return c.get();
-  return nullptr;
+// Every component of the subtree offering the handler, in layout order.
+void CollectHandlerOwners(GameObject& o, const Binding& b, std::vector<Component*>& out) {
+  for (const auto& c : o.components())
+    if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) out.push_back(c.get());
+  for (std::size_t i = 0; i < o.childCount(); ++i) CollectHandlerOwners(*o.child(i), b, out);
 }
 
-Component* FindHandlerAnywhere(GameObject& o, const Binding& b) {
-  for (const auto& c : o.components())
-    if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) return c.get();
-  for (std::size_t i = 0; i < o.childCount(); ++i)
-    if (Component* hit = FindHandlerAnywhere(*o.child(i), b)) return hit;
-  return nullptr;
+std::string Offered(const std::vector<Component*>& owners) {
+  std::string out;
+  for (const Component* c : owners) {
+    if (!out.empty()) out += ", ";
+    out += (c->typeName().empty() ? std::string("a component") : c->typeName()) + " on '" + c->gameObject().name() + "'";
+  }
+  return out;
+}
+
+void MarkBuiltTree(GameObject& o, std::vector<GameObject*>& order) {
+  order.push_back(&o);
+  for (std::size_t i = 0; i < o.childCount(); ++i) MarkBuiltTree(*o.child(i), order);
 }
 
 }  // namespace
@@ -96,6 +102,7 @@ Engine::Engine(const Services& services, LayoutSource& layouts, const ComponentR
 
 Engine::~Engine() {
   // Objects go before the scheduler: their components stop their routines.
+  view_ = nullptr;
   roots_.clear();
   kept_.clear();
   standIns_.clear();
@@ -153,8 +160,8 @@ void Engine::SetOrientation(Orientation orientation) {
 void Engine::SetFocus(GameObject* object) {
   GameObject* old = focused_;
   focused_ = object;
-  if (old) NotifyView(*old, ViewChange::Focus);
-  if (object) NotifyView(*object, ViewChange::Focus);
+  if (old) NotifyView(*old, ViewEvent{ViewChange::Focus, {}, false});
+  if (object) NotifyView(*object, ViewEvent{ViewChange::Focus, {}, true});
 }
 
 std::unique_ptr<GameObject> Engine::Build(const LayoutNode& node, bool forceActive) {
@@ -199,12 +206,39 @@ std::unique_ptr<GameObject> Engine::Build(const LayoutNode& node, bool forceActi
   return o;
 }
 
-Component* Engine::FindHandler(GameObject& object, const Binding& b) const {
-  if (!b.ok) return nullptr;
-  Component* owner = FindHandlerOwner(&object, b);
-  for (std::size_t i = 0; !owner && i < roots_.size(); ++i) owner = FindHandlerAnywhere(*roots_[i], b);
-  for (std::size_t i = 0; !owner && i < kept_.size(); ++i) owner = FindHandlerAnywhere(*kept_[i], b);
-  return owner;
+Component* Engine::FindHandler(GameObject& object, const Binding& b, std::string& why) const {
+  if (!b.ok) {
+    why = "a binding that cannot be read";
+    return nullptr;
+  }
+  // The nearest object up the tree that offers the handler owns it; past the
+  // ancestors, the control's own screen (or the kept objects it belongs to).
+  std::vector<Component*> owners;
+  for (GameObject* o = &object; o && owners.empty(); o = o->parent())
+    for (const auto& c : o->components())
+      if (TypeNameMatches(*c, b.component) && c->HasHandler(b.handler)) owners.push_back(c.get());
+  if (owners.empty()) {
+    const GameObject* top = &object;
+    while (top->parent()) top = top->parent();
+    const bool kept = std::any_of(kept_.begin(), kept_.end(), [&](const auto& r) { return r.get() == top; });
+    for (const auto& r : kept ? kept_ : roots_) CollectHandlerOwners(*r, b, owners);
+  }
+  if (owners.empty()) {
+    why = "which nothing handles";
+    return nullptr;
+  }
+  if (owners.size() > 1) {
+    why = "which two components offer: " + Offered(owners);
+    return nullptr;
+  }
+  return owners.front();
+}
+
+void Engine::OnBuilt(GameObject& root) {
+  std::vector<GameObject*> tree;
+  MarkBuiltTree(root, tree);
+  for (GameObject* o : tree) o->built_ = true;
+  if (view_) view_->OnCreated(root);
 }
 
 std::string Engine::Caption(const LayoutNode& node) {
@@ -227,10 +261,11 @@ void Engine::BindControls(GameObject& object) {
       continue;
     }
     Binding b = ParseBinding(object.source()->Get(attr));
-    Component* owner = FindHandler(object, b);
+    std::string why;
+    Component* owner = FindHandler(object, b, why);
     if (!owner) {
       ReportLayoutError("control '" + object.name() + "' is bound to '" + std::string(object.source()->Get(attr)) +
-                        "', which nothing handles");
+                        "', " + why);
       continue;
     }
     auto call = [owner, handler = b.handler, args = b.args] { owner->Invoke(handler, args); };
@@ -259,6 +294,7 @@ void Engine::AwakeActive(GameObject& object) {
 void Engine::OnActivated(GameObject& object) { AwakeActive(object); }
 
 void Engine::OnDestroying(GameObject& object) {
+  if (view_ && object.built()) view_->OnDestroyed(object);
   if (focused_ == &object) focused_ = nullptr;
   toDestroy_.erase(std::remove(toDestroy_.begin(), toDestroy_.end(), &object), toDestroy_.end());
 }
@@ -272,9 +308,10 @@ GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) 
   }
   GameObject* raw = copy.get();
   if (parent) {
-    parent->AddChild(std::move(copy));
+    parent->AddChild(std::move(copy));  // a built parent makes the copy built
   } else {
     roots_.push_back(std::move(copy));
+    OnBuilt(*raw);
   }
   BindControls(*raw);
   if (raw->activeInHierarchy()) AwakeActive(*raw);
@@ -324,11 +361,22 @@ void Engine::ApplyScreenLoad() {
   { auto old = std::move(roots_); }
   roots_.clear();
   screenName_ = name;
-  for (const LayoutNode& child : it->second->children) {
+  if (view_) view_->OnScreenSwap(screenName_);
+  const LayoutNode& body = *it->second;
+  for (const LayoutNode& child : body.children) {
     if (IsSkippedTag(child.tag)) continue;
     roots_.push_back(Build(child, false));
   }
   for (std::size_t i = 0; i < roots_.size(); ++i) BindControls(*roots_[i]);
+  for (std::size_t i = 0; i < roots_.size(); ++i) OnBuilt(*roots_[i]);
+  // The layout says how the screen is held; its components may change it later.
+  std::string_view orientation = body.Get("data-orientation");
+  if (orientation == "portrait")
+    SetOrientation(Orientation::Portrait);
+  else if (orientation == "landscape-left")
+    SetOrientation(Orientation::LandscapeLeft);
+  else if (!orientation.empty())
+    ReportLayoutError("screen '" + name + "': unknown data-orientation '" + std::string(orientation) + "'");
   // A root may keep itself across loads in its Awake, which moves it out of
   // roots_: walk the screen's roots as they were built.
   std::vector<GameObject*> built;

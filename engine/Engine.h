@@ -73,9 +73,12 @@ class Engine {
 
   // ---- Platform-facing ----
   void SetViewSink(ViewSink* sink) { view_ = sink; }
-  void NotifyView(GameObject& object, ViewChange change) {
-    if (view_) view_->OnViewChange(object, change);
+  ViewSink* viewSink() const { return view_; }
+  // Tells the view of a change to a built object; objects being built report nothing.
+  void NotifyView(GameObject& object, const ViewEvent& event) {
+    if (view_ && object.built()) view_->OnViewChange(object, event);
   }
+  std::uint64_t NextObjectId() { return ++lastObjectId_; }
   void SetOrientation(Orientation orientation);
   Orientation orientation() const { return orientation_; }
   GameObject* focused() const { return focused_; }
@@ -89,13 +92,16 @@ class Engine {
   // Called when an object becomes active: its components get their creation step.
   void OnActivated(GameObject& object);
   void OnDestroying(GameObject& object);
+  // A subtree is complete: it reports its changes from now on, and the view
+  // hears of it once.
+  void OnBuilt(GameObject& root);
 
  // A control's binding as the layout writes it: "Name", "Name(a)", "Type.Name(a)".
   struct Binding;
 
  private:
   void ApplyScreenLoad();
-  Component* FindHandler(GameObject& object, const Binding& b) const;
+  Component* FindHandler(GameObject& object, const Binding& b, std::string& why) const;
   std::string Caption(const LayoutNode& node);
   std::unique_ptr<GameObject> Build(const LayoutNode& node, bool forceActive);
   void BindControls(GameObject& object);
@@ -121,6 +127,7 @@ class Engine {
   std::vector<GameObject*> toDestroy_;
   std::vector<std::string> layoutErrors_;
   double fixedAccumulator_ = 0;
+  std::uint64_t lastObjectId_ = 0;
 };
 
 }  // namespace tovalo

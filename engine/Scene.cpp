@@ -7,7 +7,7 @@
 namespace tovalo {
 
 GameObject::GameObject(Engine& engine, std::string name, const LayoutNode* source)
-    : engine_(&engine), name_(std::move(name)), source_(source) {}
+    : engine_(&engine), id_(engine.NextObjectId()), name_(std::move(name)), source_(source) {}
 
 GameObject::~GameObject() {
   // Components first: their routines may still name children.
@@ -29,7 +29,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
   if (active_ == active) return;
   active_ = active;
-  engine_->NotifyView(*this, ViewChange::Active);
+  engine_->NotifyView(*this, ViewEvent{ViewChange::Active, {}, active});
   if (active && activeInHierarchy()) engine_->OnActivated(*this);
 }
 
@@ -61,8 +61,11 @@ GameObject* GameObject::FindDescendant(std::string_view name) const {
 GameObject& GameObject::AddChild(std::unique_ptr<GameObject> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
-  engine_->NotifyView(*this, ViewChange::Children);
-  return *children_.back();
+  GameObject& added = *children_.back();
+  engine_->NotifyView(*this, ViewEvent{ViewChange::Children});
+  // A complete subtree joining a built object is built from now on.
+  if (built_ && !added.built_) engine_->OnBuilt(added);
+  return added;
 }
 
 std::unique_ptr<GameObject> GameObject::DetachChild(GameObject& child) {
@@ -71,7 +74,7 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject& child) {
       auto out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
-      engine_->NotifyView(*this, ViewChange::Children);
+      engine_->NotifyView(*this, ViewEvent{ViewChange::Children});
       return out;
     }
   }

@@ -1,6 +1,7 @@
 // Screen objects and the components that live on them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,11 @@ class GameObject {
   GameObject& operator=(const GameObject&) = delete;
 
   const std::string& name() const { return name_; }
+  // Unique for the run of the engine; never reused, so a view can key on it.
+  std::uint64_t id() const { return id_; }
+  // False while the engine is still building the object (its view hears
+  // nothing of it until then).
+  bool built() const { return built_; }
   Engine& engine() const { return *engine_; }
   // The layout element this object was made from (nullptr for objects made by code).
   const LayoutNode* source() const { return source_; }
@@ -71,6 +77,8 @@ class GameObject {
  private:
   friend class Engine;
   Engine* engine_;
+  std::uint64_t id_;
+  bool built_ = false;
   std::string name_;
   const LayoutNode* source_;
   bool active_ = true;

@@ -7,7 +7,9 @@
 
 namespace tovalo {
 
-void UiPart::Changed(ViewChange change) const { owner_->engine().NotifyView(*owner_, change); }
+void UiPart::Changed(ViewChange change, std::string_view name, bool value) const {
+  owner_->engine().NotifyView(*owner_, ViewEvent{change, name, value});
+}
 
 void Label::SetText(std::string_view text) {
   text_ = text;
@@ -82,24 +84,21 @@ bool Animator::GetBool(std::string_view name) const {
 
 void Animator::SetBool(std::string_view name, bool value) {
   bools_[std::string(name)] = value;
-  history_.push_back(std::string(name) + (value ? "=true" : "=false"));
-  Changed(ViewChange::Animator);
+  Changed(ViewChange::AnimatorBool, name, value);
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  history_.push_back("trigger:" + std::string(name));
-  Changed(ViewChange::Animator);
+  Changed(ViewChange::AnimatorTrigger, name);
 }
 
 void Animator::Play(std::string_view state) {
   state_ = state;
-  history_.push_back("play:" + std::string(state));
-  Changed(ViewChange::Animator);
+  Changed(ViewChange::AnimatorState, state_);
 }
 
 void AudioSource::Play() {
   ++playCount_;
-  Changed(ViewChange::Audio);
+  Changed(ViewChange::Audio, clip_);
 }
 
 }  // namespace tovalo

@@ -14,13 +14,42 @@ namespace tovalo {
 
 class GameObject;
 
-enum class ViewChange { Active, Text, Interactable, Focus, Color, Picture, Animator, Audio, Children };
+enum class ViewChange {
+  Active,
+  Text,
+  Interactable,
+  Focus,
+  Color,
+  Picture,
+  AnimatorBool,     // name: the parameter, value: its new value
+  AnimatorTrigger,  // name: the trigger
+  AnimatorState,    // name: the state played
+  Audio,            // name: the clip played
+  Children,         // children added, removed or reordered
+};
 
-// Told of every visible change; the native tests need none.
+// What changed. name is only valid during the call.
+struct ViewEvent {
+  ViewChange change;
+  std::string_view name;
+  bool value = false;
+};
+
+// Told of every visible change of a built object, of built objects coming and
+// going, and of screen swaps; the native tests need none. An object under
+// construction reports nothing: its view hears of it once, complete, through
+// OnCreated.
 class ViewSink {
  public:
   virtual ~ViewSink() = default;
-  virtual void OnViewChange(GameObject& object, ViewChange change) = 0;
+  // The screen's objects are gone and the named screen's are about to be built.
+  virtual void OnScreenSwap(std::string_view screen) { (void)screen; }
+  // A whole subtree is built (a screen's root or a copy of a template); root's
+  // descendants are created with it and get no call of their own.
+  virtual void OnCreated(GameObject& root) { (void)root; }
+  // Called for every built object as it is destroyed, children first.
+  virtual void OnDestroyed(GameObject& object) { (void)object; }
+  virtual void OnViewChange(GameObject& object, const ViewEvent& event) = 0;
 };
 
 class UiPart {
@@ -29,7 +58,7 @@ class UiPart {
   GameObject& gameObject() const { return *owner_; }
 
  protected:
-  void Changed(ViewChange change) const;
+  void Changed(ViewChange change, std::string_view name = {}, bool value = false) const;
 
  private:
   GameObject* owner_;
@@ -106,8 +135,8 @@ class Image : public UiPart {
   std::string picture_;
 };
 
-// Boolean parameters, triggers and states played by name. Every call is also
-// kept in history(), in order, for whoever needs to know what was played.
+// Boolean parameters, triggers and states played by name. What was played is
+// told to the view (ViewChange::Animator*); only the current values are kept.
 class Animator : public UiPart {
  public:
   using UiPart::UiPart;
@@ -116,12 +145,11 @@ class Animator : public UiPart {
   void SetTrigger(std::string_view name);
   void Play(std::string_view state);
   const std::string& state() const { return state_; }
-  const std::vector<std::string>& history() const { return history_; }
+  const std::map<std::string, bool, std::less<>>& bools() const { return bools_; }
 
  private:
   std::map<std::string, bool, std::less<>> bools_;
   std::string state_;
-  std::vector<std::string> history_;
 };
 
 class AudioSource : public UiPart {

@@ -59,7 +59,7 @@ TEST(GameplayControls, FirstCardShowsAtOnceLaterCardsHideForHalfASecond) {
   StartedGame g(Feed(30, 0));
   auto& card = *g.Object("animcontent").animator();
   auto& next = *g.Object("clicknextButton").button();
-  EXPECT_EQ(card.history(), std::vector<std::string>{"isShow=true"});
+  EXPECT_EQ(g.Played("animcontent"), std::vector<std::string>{"isShow=true"});
   EXPECT_TRUE(next.interactable());
   EXPECT_FALSE(g.gm->isShow);
 
@@ -77,7 +77,7 @@ TEST(GameplayControls, FirstCardShowsAtOnceLaterCardsHideForHalfASecond) {
   g.Advance(0.1);
   EXPECT_TRUE(card.GetBool("isShow"));
   EXPECT_TRUE(next.interactable());
-  EXPECT_EQ(card.history(), (std::vector<std::string>{"isShow=true", "isShow=false", "isShow=true"}));
+  EXPECT_EQ(g.Played("animcontent"), (std::vector<std::string>{"isShow=true", "isShow=false", "isShow=true"}));
 }
 
 TEST(Votes, StatementAndAddressForLikeDislikeAndOfflineCards) {
@@ -166,10 +166,11 @@ TEST(GameplayControls, BottomBarAndWayBack) {
   RecordingLayouts layouts;
   GameHarness g;
   g.engine = std::make_unique<tovalo::Engine>(g.platform.services(), layouts, g.registry);
+  g.engine->SetViewSink(&g.platform.view);
   g.SetRoster({"Ann", "Bob"});
   g.Load("Gameplay");
   ASSERT_TRUE(g.Click("btnbot"));
-  EXPECT_EQ(g.Object("animbot").animator()->history(), std::vector<std::string>{"trigger:switch"});
+  EXPECT_EQ(g.Played("animbot"), std::vector<std::string>{"trigger:switch"});
   ASSERT_TRUE(g.Click("btnback"));
   EXPECT_EQ(layouts.asked, std::vector<std::string>{"Gameplay"}) << "the load waits for the next frame";
   g.Frame();
@@ -178,9 +179,9 @@ TEST(GameplayControls, BottomBarAndWayBack) {
 
 TEST(MoreModes, OpensInPortraitAfterTheFade) {
   StartedGame g(Feed(30, 0));
-  auto& fade = *g.Object("fadeObj").animator();
+  (void)g.Object("fadeObj");
   ASSERT_TRUE(g.Click("btnmoremode"));
-  EXPECT_EQ(fade.history(), std::vector<std::string>{"play:FadeIn"});
+  EXPECT_EQ(g.Played("fadeObj"), std::vector<std::string>{"play:FadeIn"});
   EXPECT_FALSE(g.Shown("moremodeScreen"));
   g.Advance(0.45);
   EXPECT_FALSE(g.Shown("moremodeScreen"));
@@ -188,7 +189,7 @@ TEST(MoreModes, OpensInPortraitAfterTheFade) {
   g.Advance(0.1);
   EXPECT_TRUE(g.Shown("moremodeScreen"));
   EXPECT_EQ(g.platform.display.orientation, Orientation::Portrait);
-  EXPECT_EQ(fade.history(), (std::vector<std::string>{"play:FadeIn", "play:FadeOut"}));
+  EXPECT_EQ(g.Played("fadeObj"), (std::vector<std::string>{"play:FadeIn", "play:FadeOut"}));
 
   // Back closes it and the game goes on as it was.
   const auto players = g.gm->players;
@@ -199,7 +200,7 @@ TEST(MoreModes, OpensInPortraitAfterTheFade) {
   g.Advance(0.1);
   EXPECT_FALSE(g.Shown("moremodeScreen"));
   EXPECT_EQ(g.platform.display.orientation, Orientation::LandscapeLeft);
-  EXPECT_EQ(fade.history().back(), "play:FadeOut");
+  EXPECT_EQ(g.Played("fadeObj").back(), "play:FadeOut");
   EXPECT_EQ(g.gm->players, players);
   EXPECT_EQ(g.gm->chalengecount, shown);
   EXPECT_EQ(g.platform.web.posts().size(), 1u);
@@ -238,7 +239,7 @@ TEST(MoreModes, CategorySwitchKeepsTurnsAndCounters) {
     const auto playersBefore = gm->players;
     const int count = gm->chalengecount, turn = gm->iUserSelected, duel = gm->iNextDuel;
     const int games = g.platform.prefs.GetInt("todaygamecount");
-    auto& fade = g.Object("fadeObj").animator()->history();
+    const auto fade = g.Played("fadeObj");
     const std::size_t fadeIns = CountOf(fade, "play:FadeIn");
 
     if (c.lvl == 2)
@@ -253,7 +254,7 @@ TEST(MoreModes, CategorySwitchKeepsTurnsAndCounters) {
     else
       EXPECT_EQ(*gm->players, c.roster) << label;
     // Category 0 fades only the cards; the others close the panel through Back too.
-    EXPECT_EQ(CountOf(fade, "play:FadeIn"), fadeIns + (c.lvl == 0 ? 1 : 2)) << label;
+    EXPECT_EQ(CountOf(g.Played("fadeObj"), "play:FadeIn"), fadeIns + (c.lvl == 0 ? 1 : 2)) << label;
     EXPECT_EQ(g.platform.web.posts().size(), 1u) << label;
 
     g.Advance(0.45);
@@ -261,7 +262,7 @@ TEST(MoreModes, CategorySwitchKeepsTurnsAndCounters) {
     g.Advance(0.1);
     EXPECT_FALSE(g.Shown("moremodeScreen")) << label;
     EXPECT_EQ(g.platform.display.orientation, Orientation::LandscapeLeft) << label;
-    EXPECT_EQ(fade.back(), "play:FadeOut");
+    EXPECT_EQ(g.Played("fadeObj").back(), "play:FadeOut");
     ASSERT_EQ(g.platform.web.posts().size(), 2u) << label;
     EXPECT_NE(g.platform.web.last().form[0].value.find("category = " + std::to_string(c.server) + " "),
               std::string::npos)

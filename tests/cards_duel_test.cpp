@@ -59,7 +59,7 @@ TEST(DuelIntro, EachPictureHasItsAnimationAndSound) {
     GameObject& picture = g.Object(kPictures[c.picture]);
     EXPECT_EQ(picture.FindChild("player1")->label()->text(), "Ann");
     EXPECT_EQ(picture.FindChild("player2")->label()->text(), "Bob");
-    EXPECT_EQ(g.Object("duelCanvas").animator()->history().back(), std::string("play:") + c.state);
+    EXPECT_EQ(g.Played("duelCanvas").back(), std::string("play:") + c.state);
     for (const char* sound : {"duelSound1", "duelSound2", "duelSound3"})
       EXPECT_EQ(SoundsPlaying(g, sound), sound == std::string(c.sound) ? 1 : 0) << c.picture << " " << sound;
     EXPECT_EQ(g.Object("duelBlackLineTop").image()->color(), (Color{0, 0, 0, 1}));
@@ -90,14 +90,14 @@ TEST(DuelIntro, PictureOutsideTheTableIsShownWithoutSoundOrAnimation) {
   extra.SetActive(false);
   gm->duelPictureArray.push_back(&extra);
   gm->introDuelIndex = 0;
-  const std::size_t played = g.Object("duelCanvas").animator()->history().size();
+  const std::size_t played = g.Played("duelCanvas").size();
   g.platform.random.Script({4});
   gm->StartCoroutine(gm->duelCanvasShow("Ann", "Bob"));
   EXPECT_TRUE(g.platform.log.Contains("object name is not correct"));
   EXPECT_TRUE(extra.activeSelf());
   EXPECT_EQ(extra.FindChild("player2")->label()->text(), "Bob");
   EXPECT_TRUE(g.Shown("duelCanvas"));
-  EXPECT_EQ(g.Object("duelCanvas").animator()->history().size(), played);
+  EXPECT_EQ(g.Played("duelCanvas").size(), played);
   for (const char* sound : {"duelSound1", "duelSound2", "duelSound3"}) EXPECT_EQ(SoundsPlaying(g, sound), 0);
 }
 
@@ -127,7 +127,7 @@ TEST(DuelIntro, CloseHidesPicturesAtOnceAndThePanelAfterItsAnimation) {
   EXPECT_EQ(ShownPicture(g), -1);
   EXPECT_EQ(g.Object("duelBlackLineTop").image()->color(), (Color{1, 1, 1, 0}));
   EXPECT_EQ(g.Object("duelBlackLineBottom").image()->color(), (Color{1, 1, 1, 0}));
-  EXPECT_EQ(g.Object("duelCanvas").animator()->history().back(), "play:closeDuelPanel");
+  EXPECT_EQ(g.Played("duelCanvas").back(), "play:closeDuelPanel");
   g.Advance(0.25);
   EXPECT_TRUE(g.Shown("duelCanvas"));
   g.Advance(0.1);
@@ -147,7 +147,7 @@ TEST(DuelIntro, AGameNeverShowsThePicturesTwiceInARow) {
       ASSERT_EQ(picture, g.gm->introDuelIndex);
       EXPECT_NE(picture, shown.back()) << "seed " << seed << " duel " << shown.size();
       shown.push_back(picture);
-      EXPECT_EQ(g.Object("duelCanvas").animator()->history().back(), std::string("play:") + kPictures[picture]);
+      EXPECT_EQ(g.Played("duelCanvas").back(), std::string("play:") + kPictures[picture]);
       ASSERT_TRUE(g.Click("btncloseduel"));
     }
     EXPECT_GE(shown.size(), 25u);

@@ -13,11 +13,24 @@ tovalo::Form StatementPost::ToForm() const {
   return form;
 }
 
-std::string ContentService::BaseUrl() { return TOVALO_CONTENT_BASE_URL; }
+namespace {
+std::string& Origin() {
+  static std::string origin;
+  return origin;
+}
+}  // namespace
+
+void ContentService::UseOrigin(std::string origin) { Origin() = std::move(origin); }
+
+std::string ContentService::BaseUrl() {
+  std::string configured = TOVALO_CONTENT_BASE_URL;
+  return configured.empty() ? Origin() : configured;
+}
 
 std::string ContentService::VoteBaseUrl() {
   std::string configured = TOVALO_VOTE_BASE_URL;
   if (!configured.empty()) return configured;
+  if (std::string(TOVALO_CONTENT_BASE_URL).empty()) return Origin();
   std::string base = BaseUrl();
   const std::string plain = "http://";
   if (base.compare(0, plain.size(), plain) == 0) return "https://" + base.substr(plain.size());

@@ -21,10 +21,14 @@ class ContentService {
   static constexpr const char* SoftPath = "/Vyk/getcategorycontentpost.php";
   static constexpr const char* VotePath = "/QV/postupdate.php";
 
-  // Scheme and host of the service, a setting of the build.
+  // Scheme and host of the service, a setting of the build; a build that
+  // leaves it empty uses the origin the platform names (the page's own).
   static std::string BaseUrl();
-  // Where votes go: their own setting, else the service's host over https.
+  // Where votes go: their own setting, else the service's host over https
+  // (the platform's origin as it is, when the service is that origin).
   static std::string VoteBaseUrl();
+  // The origin the app was served from; the browser platform sets it at start.
+  static void UseOrigin(std::string origin);
 
   static std::string Address(const StatementPost& post) { return BaseUrl() + post.path; }
   static std::shared_ptr<tovalo::WebRequest> Send(tovalo::WebClient& web, const StatementPost& post);

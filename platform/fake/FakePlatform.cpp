@@ -73,6 +73,51 @@ bool Files::WriteFile(const std::string& path, const std::vector<std::uint8_t>& 
   return true;
 }
 
+void RecordingView::AddLive(GameObject& object) {
+  live_.insert(object.id());
+  for (std::size_t i = 0; i < object.childCount(); ++i) AddLive(*object.child(i));
+}
+
+void RecordingView::OnCreated(GameObject& root) {
+  if (live_.count(root.id())) strays_.push_back("'" + root.name() + "' created twice");
+  AddLive(root);
+}
+
+void RecordingView::OnDestroyed(GameObject& object) {
+  if (!live_.erase(object.id())) strays_.push_back("'" + object.name() + "' destroyed unseen");
+}
+
+void RecordingView::OnViewChange(GameObject& object, const ViewEvent& event) {
+  if (!live_.count(object.id())) strays_.push_back("change to unseen '" + object.name() + "'");
+  const std::string name(event.name);
+  switch (event.change) {
+    case ViewChange::AnimatorBool:
+      played_[object.id()].push_back(name + (event.value ? "=true" : "=false"));
+      break;
+    case ViewChange::AnimatorTrigger:
+      played_[object.id()].push_back("trigger:" + name);
+      break;
+    case ViewChange::AnimatorState:
+      played_[object.id()].push_back("play:" + name);
+      break;
+    case ViewChange::Audio:
+      clips_[object.id()].push_back(name);
+      break;
+    default:
+      break;
+  }
+}
+
+std::vector<std::string> RecordingView::Played(const GameObject& object) const {
+  auto it = played_.find(object.id());
+  return it == played_.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::vector<std::string> RecordingView::Clips(const GameObject& object) const {
+  auto it = clips_.find(object.id());
+  return it == clips_.end() ? std::vector<std::string>{} : it->second;
+}
+
 Services Platform::services() {
   Services s;
   s.prefs = &prefs;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/MemoryPreferenceStore.h"
+#include "engine/Scene.h"
 #include "engine/SeededRandom.h"
 #include "engine/Services.h"
 #include "engine/TermTable.h"
@@ -178,6 +179,32 @@ class Screen : public Display {
   float volume = 1;
 };
 
+// The view of a test: keeps what a screen would have shown, per object, so a
+// test can ask what was played on it.
+class RecordingView : public ViewSink {
+ public:
+  void OnScreenSwap(std::string_view screen) override { screens_.emplace_back(screen); }
+  void OnCreated(GameObject& root) override;
+  void OnDestroyed(GameObject& object) override;
+  void OnViewChange(GameObject& object, const ViewEvent& event) override;
+
+  // Animator calls on the object in order: "isShow=true", "trigger:switch", "play:FadeIn".
+  std::vector<std::string> Played(const GameObject& object) const;
+  // Clips the object's audio source played, in order.
+  std::vector<std::string> Clips(const GameObject& object) const;
+  const std::vector<std::string>& screens() const { return screens_; }
+  bool Live(const GameObject& object) const { return live_.count(object.id()) > 0; }
+  // Changes reported for objects the view was never told of (or told were gone).
+  const std::vector<std::string>& strays() const { return strays_; }
+
+ private:
+  void AddLive(GameObject& object);
+  std::vector<std::string> screens_;
+  std::set<std::uint64_t> live_;
+  std::map<std::uint64_t, std::vector<std::string>> played_, clips_;
+  std::vector<std::string> strays_;
+};
+
 // The terms of every language, remembering the one the player chose the way a
 // device keeps it between launches: LoadLanguages makes it current again.
 class Terms : public TermTable {
@@ -204,6 +231,7 @@ struct Platform {
   Files files;
   RecordedLog log;
   Screen display;
+  RecordingView view;
 
   Services services();
   // Loads every <Language>.json of folder, then moreLanguages as if the folder

@@ -38,6 +38,7 @@ class GameHarness {
     LoadLanguages();
     RegisterGameComponents(registry);
     engine = std::make_unique<tovalo::Engine>(platform.services(), layouts, registry);
+    engine->SetViewSink(&platform.view);
   }
 
   // The app closed and started again on the same device: the preferences, the
@@ -77,6 +78,8 @@ class GameHarness {
     auto* l = Object(name).label();
     return l ? l->text() : std::string();
   }
+  // Animator calls played on the object, in order ("isShow=true", "play:FadeIn").
+  std::vector<std::string> Played(const std::string& name) { return platform.view.Played(Object(name)); }
   bool Shown(const std::string& name) { return Object(name).activeInHierarchy(); }
   bool Click(const std::string& name) {
     auto* b = Object(name).button();

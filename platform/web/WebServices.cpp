@@ -1,0 +1,231 @@
+#include "WebServices.h"
+
+#include <emscripten/val.h>
+
+#include <array>
+#include <string_view>
+
+#include "Host.h"
+
+namespace tovalo::web {
+
+using emscripten::val;
+
+namespace {
+
+struct LanguageInfo {
+  std::string_view name, code, culture;
+};
+// The app's languages: the browser's language codes that choose them, and the
+// culture whose date texts each writes.
+constexpr std::array<LanguageInfo, 13> kLanguages{{
+    {"English", "en", "en-US"},
+    {"French", "fr", "fr-FR"},
+    {"Spanish", "es", "es-ES"},
+    {"Italian", "it", "it-IT"},
+    {"Swedish", "sv", "sv-SE"},
+    {"Danish", "da", "da-DK"},
+    {"Dutch", "nl", "nl-NL"},
+    {"Finnish", "fi", "fi-FI"},
+    {"German", "de", "de-DE"},
+    {"Polish", "pl", "pl-PL"},
+    {"Norwegian", "nb", "nb-NO"},
+    {"Norwegian", "no", "nb-NO"},
+    {"Russian", "ru", "ru-RU"},
+}};
+
+const LanguageInfo* ByName(std::string_view name) {
+  for (const auto& l : kLanguages)
+    if (l.name == name) return &l;
+  return nullptr;
+}
+
+const LanguageInfo* ByBrowserCode(std::string_view tag) {
+  std::string primary(tag.substr(0, tag.find('-')));
+  for (char& c : primary) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (primary == "nn") primary = "nb";
+  for (const auto& l : kLanguages)
+    if (l.code == primary) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- Preferences --------------------------------------------------------------
+
+void WebPreferenceStore::LoadFromStorage() {
+  val entries = Call<val>("prefsLoad");
+  const int n = entries["length"].as<int>();
+  for (int i = 0; i < n; ++i) {
+    val e = entries[i];
+    std::string key = e[0].as<std::string>();
+    std::string type = e[1].as<std::string>();
+    if (type == "i")
+      mem_.SetInt(key, static_cast<std::int32_t>(e[2].as<double>()));
+    else
+      mem_.SetString(key, e[2].as<std::string>());
+  }
+}
+
+void WebPreferenceStore::Write(std::string_view key) {
+  const std::string k(key);
+  auto it = mem_.entries().find(key);
+  if (it == mem_.entries().end()) {
+    Call("prefsDelete", k);
+  } else if (const auto* i = std::get_if<std::int32_t>(&it->second)) {
+    Call("prefsWrite", k, std::string("i"), std::to_string(*i));
+  } else {
+    Call("prefsWrite", k, std::string("s"), std::get<std::string>(it->second));
+  }
+}
+
+void WebPreferenceStore::SetInt(std::string_view key, std::int32_t value) {
+  mem_.SetInt(key, value);
+  Write(key);
+}
+
+void WebPreferenceStore::SetString(std::string_view key, std::string_view value) {
+  mem_.SetString(key, value);
+  Write(key);
+}
+
+void WebPreferenceStore::DeleteKey(std::string_view key) {
+  mem_.DeleteKey(key);
+  Write(key);
+}
+
+void WebPreferenceStore::AppendString(std::string_view key, std::string_view suffix) {
+  mem_.AppendString(key, suffix);
+  Write(key);
+}
+
+// ---- Web requests -------------------------------------------------------------
+
+std::shared_ptr<WebRequest> WebClientFetch::PostForm(const std::string& url, const Form& form) {
+  auto request = std::make_shared<WebRequest>(url);
+  const int id = ++lastId_;
+  pending_[id] = request;
+  Call("fetchPost", id, url, EncodeForm(form));
+  return request;
+}
+
+void WebClientFetch::Finish(int id, bool ok, int status, const std::string& body, const std::string& error) {
+  auto it = pending_.find(id);
+  if (it == pending_.end()) return;
+  it->second->Complete(WebOutcome{ok, status, body, error});
+  pending_.erase(it);
+}
+
+// ---- Localization ---------------------------------------------------------------
+
+void WebLocalization::Load(DebugLog& log) {
+  val files = Call<val>("languageFiles");
+  val names = val::global("Object").call<val>("keys", files);
+  const int n = names["length"].as<int>();
+  for (int i = 0; i < n; ++i) {
+    std::string name = names[i].as<std::string>();
+    Add(name, files[name].as<std::string>(), log);
+  }
+  const std::string remembered = Call<std::string>("storedLanguage");
+  if (!remembered.empty() && table_.SetCurrentLanguage(remembered)) return;
+  val preferred = Call<val>("preferredLanguages");
+  const int m = preferred["length"].as<int>();
+  for (int i = 0; i < m; ++i) {
+    const LanguageInfo* info = ByBrowserCode(preferred[i].as<std::string>());
+    if (info && table_.SetCurrentLanguage(info->name)) return;
+  }
+  table_.SetCurrentLanguage("English");
+}
+
+void WebLocalization::Add(const std::string& name, const std::string& json, DebugLog& log) {
+  std::string why;
+  if (!table_.AddLanguage(name, json, &why) || !why.empty()) log.Log("i18n/" + name + ".json: " + why);
+}
+
+bool WebLocalization::SetCurrentLanguage(std::string_view name) {
+  if (!table_.SetCurrentLanguage(name)) return false;
+  Call("storeLanguage", std::string(name));
+  return true;
+}
+
+// ---- Clock, randomness, keys ------------------------------------------------------
+
+LocalDateTime WebClock::Now() const {
+  val t = Call<val>("now");
+  LocalDateTime out;
+  out.year = t[0].as<int>();
+  out.month = t[1].as<int>();
+  out.day = t[2].as<int>();
+  out.hour = t[3].as<int>();
+  out.minute = t[4].as<int>();
+  out.second = t[5].as<int>();
+  out.weekday = t[6].as<int>();
+  return out;
+}
+
+std::string WebClock::CultureName() const {
+  const LanguageInfo* info = ByName(localization_->CurrentLanguage());
+  return std::string(info ? info->culture : "en-US");
+}
+
+WebRandom::WebRandom() : seeded_(static_cast<std::uint32_t>(Call<double>("randomSeed"))) {}
+
+// ---- Operating-system services -----------------------------------------------------
+
+void WebBrowser::OpenURL(const std::string& url) { Call("openUrl", url); }
+
+void WebNotifications::RequestPermission(std::function<void(bool)> answer) {
+  const int token = ++lastToken_;
+  waiting_[token] = std::move(answer);
+  Call("notifyPermission", token);
+}
+
+void WebNotifications::Answer(int token, bool granted) {
+  auto it = waiting_.find(token);
+  if (it == waiting_.end()) return;
+  auto answer = std::move(it->second);
+  waiting_.erase(it);
+  if (answer) answer(granted);
+}
+
+void WebNotifications::Schedule(int id, const std::string& title, const std::string& body, std::int64_t delaySeconds) {
+  Call("notifySchedule", id, title, body, static_cast<double>(delaySeconds));
+}
+
+void WebNotifications::RemoveDelivered(int id) { Call("notifyRemoveDelivered", id); }
+
+void WebNotifications::RemovePending(int id) { Call("notifyRemovePending", id); }
+
+void WebAnalytics::CustomEvent(const std::string& name, const std::map<std::string, std::string>& values) {
+  val fields = val::object();
+  for (const auto& [k, v] : values) fields.set(k, v);
+  events_.push_back(name);
+  Call("analyticsEvent", name, fields);
+}
+
+RgbImage WebCapture::CaptureRGB24() {
+  Call("captureStart");
+  val last = Call<val>("captureLast");
+  if (!last.isNull() && !last.isUndefined()) {
+    last_.width = last["width"].as<int>();
+    last_.height = last["height"].as<int>();
+    last_.rgb = emscripten::convertJSArrayToNumberVector<std::uint8_t>(last["rgb"]);
+  }
+  return last_;
+}
+
+bool WebFiles::WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  val data = val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+  return Call<bool>("download", name, data);
+}
+
+void ConsoleLog::Log(std::string_view line) { Call("log", std::string(line)); }
+
+void WebDisplay::SetOrientation(Orientation orientation) {
+  Call("setOrientation", std::string(orientation == Orientation::Portrait ? "portrait" : "landscape-left"));
+}
+
+void WebDisplay::SetGlobalVolume(float volume) { Call("setVolume", static_cast<double>(volume)); }
+
+}  // namespace tovalo::web

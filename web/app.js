@@ -1,0 +1,670 @@
+// The page side of the app: loads the game (WebAssembly), hands it the
+// layouts and languages, and carries out what it asks of the browser through
+// window.tovaloHost. Every text the game, a player or the service supplies is
+// put on the page as text nodes, never parsed as markup.
+'use strict';
+
+(() => {
+  const files = JSON.parse(document.getElementById('tovalo-files').textContent);
+  const LANGUAGE_KEY = 'tovalo.language';
+  const PREF_PREFIX = 'tovalo.pref.';
+  const REMINDER_KEY = 'tovalo.reminders';
+  const LANGUAGE_CODES = {
+    en: 'English', fr: 'French', es: 'Spanish', it: 'Italian', sv: 'Swedish', da: 'Danish',
+    nl: 'Dutch', fi: 'Finnish', de: 'German', pl: 'Polish', nb: 'Norwegian', nn: 'Norwegian',
+    no: 'Norwegian', ru: 'Russian',
+  };
+
+  let game = null;
+  let events = [];
+  const layoutTexts = {};
+  const languageTexts = {};
+  const parsed = {};
+  const pristine = [];
+  const elements = new Map();
+  const idOf = new WeakMap();
+  const buttons = new WeakSet();
+  const inputs = new WeakSet();
+  const analytics = [];
+  let volume = 1;
+  let storageWarned = false;
+
+  // ---- Failure: a message instead of a blank page ----------------------------
+  function fail(why) {
+    const box = document.getElementById('boot') || document.body.appendChild(document.createElement('div'));
+    box.id = 'boot';
+    box.hidden = false;
+    box.setAttribute('role', 'alert');
+    box.className = 'boot-failed';
+    box.replaceChildren();
+    const title = document.createElement('p');
+    title.textContent = 'Tovalo could not start.';
+    const detail = document.createElement('p');
+    detail.textContent = String(why);
+    const hint = document.createElement('p');
+    hint.textContent = 'Reload the page to try again. Tovalo needs a current browser with WebAssembly and JavaScript turned on.';
+    box.append(title, detail, hint);
+    document.body.dataset.failed = 'true';
+    console.warn('[tovalo] start failed:', why);
+  }
+
+  function warnStorage(e) {
+    if (storageWarned) return;
+    storageWarned = true;
+    console.warn('[tovalo] storage unavailable, playing on from memory:', e && e.name ? e.name : e);
+  }
+
+  function storageGet(key) {
+    try {
+      return window.localStorage.getItem(key);
+    } catch (e) {
+      warnStorage(e);
+      return null;
+    }
+  }
+
+  function storageSet(key, value) {
+    try {
+      window.localStorage.setItem(key, value);
+      return true;
+    } catch (e) {
+      warnStorage(e);
+      return false;
+    }
+  }
+
+  function storageRemove(key) {
+    try {
+      window.localStorage.removeItem(key);
+    } catch (e) {
+      warnStorage(e);
+    }
+  }
+
+  // ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
+  function richText(text) {
+    const frag = document.createDocumentFragment();
+    const stack = [frag];
+    const top = () => stack[stack.length - 1];
+    const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>/g;
+    let last = 0;
+    let m;
+    while ((m = tokens.exec(text)) !== null) {
+      if (m.index > last) top().append(text.slice(last, m.index));
+      if (m[1]) {
+        const span = document.createElement('span');
+        span.style.color = m[1];
+        top().append(span);
+        stack.push(span);
+      } else if (m[0] === '<b>') {
+        const b = document.createElement('b');
+        top().append(b);
+        stack.push(b);
+      } else {
+        const want = m[0] === '</b>' ? 'B' : 'SPAN';
+        if (stack.length > 1 && top().nodeName === want) stack.pop();
+        else top().append(m[0]);
+      }
+      last = tokens.lastIndex;
+    }
+    if (last < text.length) top().append(text.slice(last));
+    return frag;
+  }
+
+  // ---- Layouts --------------------------------------------------------------------
+  const SKIPPED = new Set(['script', 'style', 'link', 'meta', 'title', 'template']);
+
+  function describe(el) {
+    const key = pristine.length;
+    pristine.push(el);
+    el.setAttribute('data-tv-key', String(key));
+    let text = '';
+    const children = [];
+    for (const node of el.childNodes) {
+      if (node.nodeType === Node.TEXT_NODE) text += node.data;
+      else if (node.nodeType === Node.ELEMENT_NODE && !SKIPPED.has(node.localName)) children.push(describe(node));
+    }
+    const attrs = [];
+    for (const a of el.attributes) if (a.name !== 'data-tv-key') attrs.push([a.name, a.value]);
+    return { tag: el.localName, attrs, text, key, children };
+  }
+
+  function layoutTree(screen) {
+    if (parsed[screen]) return parsed[screen];
+    const html = layoutTexts[screen];
+    if (html === undefined) return null;
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    for (const s of doc.querySelectorAll('script')) s.remove();
+    parsed[screen] = describe(doc.body);
+    return parsed[screen];
+  }
+
+  // ---- The view ---------------------------------------------------------------------
+  function register(id, el) {
+    elements.set(id, el);
+    idOf.set(el, id);
+  }
+
+  const host = {
+    layoutTree,
+    screen(name) {
+      document.body.dataset.screen = name;
+    },
+    create(id, key, parentId, beforeId, copy) {
+      const el = document.importNode(pristine[key], true);
+      if (copy) el.removeAttribute('data-template');
+      // Sounds load when first played, not with the screen.
+      for (const a of [el, ...el.querySelectorAll('audio')]) if (a.localName === 'audio') a.preload = 'none';
+      register(id, el);
+      const parent = parentId ? elements.get(parentId) : document.body;
+      if (!parent) return;
+      const before = beforeId ? elements.get(beforeId) : null;
+      if (before && before.parentNode === parent) parent.insertBefore(el, before);
+      else if (!parentId) parent.insertBefore(el, document.getElementById('boot-end'));
+      else parent.append(el);
+    },
+    bind(rootId, id, key) {
+      const root = elements.get(rootId);
+      const el = root && root.querySelector(`[data-tv-key="${key}"]`);
+      if (!el) return false;
+      register(id, el);
+      return true;
+    },
+    destroy(id) {
+      const el = elements.get(id);
+      if (el) el.remove();
+      elements.delete(id);
+    },
+    markControl(id, isButton, isInput) {
+      const el = elements.get(id);
+      if (!el) return;
+      if (isButton) buttons.add(el);
+      if (isInput) inputs.add(el);
+    },
+    setHidden(id, hidden) {
+      const el = elements.get(id);
+      if (el && el.hidden !== hidden) el.hidden = hidden;
+    },
+    setText(id, text) {
+      const el = elements.get(id);
+      if (!el) return;
+      if (el.firstElementChild === null || el.querySelector('[data-tv-key]') === null) {
+        el.replaceChildren(richText(text));
+        return;
+      }
+      // Objects inside the label keep their elements; only its own text changes.
+      for (const node of [...el.childNodes]) if (node.nodeType === Node.TEXT_NODE) node.remove();
+      el.prepend(richText(text));
+    },
+    setValue(id, text) {
+      const el = elements.get(id);
+      if (el && el.value !== text) el.value = text;
+    },
+    setDisabled(id, disabled) {
+      const el = elements.get(id);
+      if (!el) return;
+      if ('disabled' in el) el.disabled = disabled;
+      else el.setAttribute('aria-disabled', String(disabled));
+    },
+    setAttr(id, name, value) {
+      const el = elements.get(id);
+      if (el) el.setAttribute(name, value);
+    },
+    focus(id, on) {
+      const el = elements.get(id);
+      if (!el) return;
+      if (on) el.focus({ preventScroll: true });
+      else if (document.activeElement === el) el.blur();
+    },
+    setColor(id, css) {
+      const el = elements.get(id);
+      if (el) el.style.backgroundColor = css;
+    },
+    setPicture(id, src) {
+      const el = elements.get(id);
+      if (!el) return;
+      if (el.localName === 'img') {
+        if (src) el.src = src;
+        else el.removeAttribute('src');
+      } else {
+        el.style.backgroundImage = src ? `url(${JSON.stringify(src)})` : '';
+      }
+    },
+    animBool(id, name, value) {
+      const el = elements.get(id);
+      if (el) el.classList.toggle(`anim-${name}`, value);
+    },
+    animTrigger(id, name) {
+      const el = elements.get(id);
+      if (!el) return;
+      const cls = `trigger-${name}`;
+      if (el.classList.contains(cls)) {
+        el.classList.remove(cls);
+        void el.offsetWidth; // restarts the animation
+      }
+      el.classList.add(cls);
+      if (!el.dataset.tvTriggers) {
+        el.dataset.tvTriggers = '1';
+        el.addEventListener('animationend', (e) => {
+          if (e.target !== el) return;
+          for (const c of [...el.classList]) if (c.startsWith('trigger-')) el.classList.remove(c);
+        });
+      }
+    },
+    animState(id, name) {
+      const el = elements.get(id);
+      if (!el) return;
+      const cls = `state-${name}`;
+      const again = el.classList.contains(cls);
+      for (const c of [...el.classList]) if (c.startsWith('state-')) el.classList.remove(c);
+      if (again) void el.offsetWidth;
+      el.classList.add(cls);
+    },
+    playAudio(id) {
+      const el = elements.get(id);
+      if (!el || typeof el.play !== 'function') return;
+      el.volume = volume;
+      try {
+        el.currentTime = 0;
+      } catch (e) {
+        // not loaded yet: it starts from the beginning anyway
+      }
+      const played = el.play();
+      if (played && played.catch) played.catch(() => {}); // a page not yet touched may not play sound
+    },
+    reorder(parentId, ids) {
+      const parent = elements.get(parentId);
+      if (!parent) return;
+      let prev = null;
+      for (const id of ids) {
+        const el = elements.get(id);
+        if (!el || el.parentNode !== parent) continue;
+        const want = prev ? prev.nextElementSibling : null;
+        if (prev && want !== el) parent.insertBefore(el, want);
+        prev = el;
+      }
+    },
+    takeEvents() {
+      const out = events;
+      events = [];
+      return out;
+    },
+
+    // ---- Preferences: 'i' integers and 's' texts apart -----------------------------
+    prefsLoad() {
+      const out = [];
+      try {
+        const store = window.localStorage;
+        for (let i = 0; i < store.length; ++i) {
+          const key = store.key(i);
+          if (!key || !key.startsWith(PREF_PREFIX)) continue;
+          const value = store.getItem(key);
+          if (value === null || value.length === 0) continue;
+          const name = key.slice(PREF_PREFIX.length);
+          if (value[0] === 'i') {
+            const n = Number(value.slice(1));
+            if (Number.isInteger(n)) out.push([name, 'i', n]);
+          } else if (value[0] === 's') {
+            out.push([name, 's', value.slice(1)]);
+          }
+        }
+      } catch (e) {
+        warnStorage(e);
+      }
+      return out;
+    },
+    prefsWrite(key, type, value) {
+      storageSet(PREF_PREFIX + key, type + value);
+    },
+    prefsDelete(key) {
+      storageRemove(PREF_PREFIX + key);
+    },
+
+    // ---- Web -------------------------------------------------------------------------
+    fetchPost(id, url, body) {
+      fetch(url, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        body,
+        credentials: 'same-origin',
+      })
+        .then(async (r) => {
+          const text = await r.text();
+          const ok = r.status < 400;
+          game.webDone(id, ok, r.status, text, ok ? '' : `HTTP ${r.status} ${r.statusText}`.trim());
+        })
+        .catch((e) => game.webDone(id, false, 0, '', String((e && e.message) || e)));
+    },
+
+    // ---- Languages -----------------------------------------------------------------
+    languageFiles() {
+      return languageTexts;
+    },
+    storedLanguage() {
+      return storageGet(LANGUAGE_KEY) || '';
+    },
+    storeLanguage(name) {
+      storageSet(LANGUAGE_KEY, name);
+    },
+    preferredLanguages() {
+      return navigator.languages && navigator.languages.length ? [...navigator.languages] : [navigator.language || 'en'];
+    },
+
+    // ---- Clock, randomness, links, log -------------------------------------------------
+    now() {
+      const d = new Date();
+      return [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds(), d.getDay()];
+    },
+    randomSeed() {
+      return crypto.getRandomValues(new Uint32Array(1))[0];
+    },
+    openUrl(url) {
+      window.open(url, '_blank', 'noopener,noreferrer');
+    },
+    log(line) {
+      console.log(`[tovalo] ${line}`);
+    },
+    analyticsEvent(name, fields) {
+      analytics.push({ name, fields, at: new Date().toISOString() });
+      if (analytics.length > 500) analytics.shift();
+      console.info('[tovalo] event', name, fields);
+    },
+
+    // ---- Notifications ---------------------------------------------------------------
+    notifyPermission(token) {
+      const answer = (granted) => events.push(['permission', token, granted]);
+      if (!('Notification' in window)) return answer(false);
+      if (Notification.permission !== 'default') return answer(Notification.permission === 'granted');
+      Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
+    },
+    notifySchedule(id, title, body, delaySeconds) {
+      const list = reminders().filter((r) => r.id !== id);
+      list.push({ id, title, body, due: Date.now() + delaySeconds * 1000 });
+      saveReminders(list);
+      armReminders();
+    },
+    notifyRemovePending(id) {
+      saveReminders(reminders().filter((r) => r.id !== id));
+      armReminders();
+    },
+    notifyRemoveDelivered(id) {
+      withRegistration((reg) => {
+        if (!reg) return;
+        reg.getNotifications({ tag: `tovalo-${id}` }).then((list) => list.forEach((n) => n.close()), () => {});
+      });
+      const shown = delivered.get(id);
+      if (shown) shown.close();
+      delivered.delete(id);
+    },
+
+    // ---- Capture, files, display -------------------------------------------------------
+    captureStart() {
+      startCapture();
+    },
+    captureLast() {
+      return lastCapture;
+    },
+    download(name, bytes) {
+      try {
+        const blob = new Blob([bytes.slice()], { type: 'application/octet-stream' });
+        const url = URL.createObjectURL(blob);
+        const a = document.createElement('a');
+        a.href = url;
+        a.download = name;
+        a.rel = 'noopener';
+        document.body.append(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 30000);
+        return true;
+      } catch (e) {
+        console.warn('[tovalo] download failed:', e);
+        return false;
+      }
+    },
+    setOrientation(orientation) {
+      document.body.dataset.orientation = orientation;
+      wantLandscape = orientation !== 'portrait';
+      const lock = screen.orientation && screen.orientation.lock;
+      if (lock) {
+        screen.orientation.lock(wantLandscape ? 'landscape-primary' : 'portrait-primary').then(turn, turn);
+      }
+      turn();
+    },
+    setVolume(v) {
+      volume = Math.min(1, Math.max(0, v));
+      for (const a of document.querySelectorAll('audio')) a.volume = volume;
+    },
+    analytics() {
+      return analytics.slice();
+    },
+  };
+  window.tovaloHost = host;
+
+  // ---- Reminders: due times in localStorage, shown while the page is open -------------
+  const delivered = new Map();
+  let reminderTimer = 0;
+
+  function reminders() {
+    try {
+      const list = JSON.parse(storageGet(REMINDER_KEY) || '[]');
+      return Array.isArray(list) ? list.filter((r) => r && Number.isFinite(r.due)) : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  function saveReminders(list) {
+    storageSet(REMINDER_KEY, JSON.stringify(list));
+  }
+
+  function withRegistration(fn) {
+    if (navigator.serviceWorker && navigator.serviceWorker.getRegistration) {
+      navigator.serviceWorker.getRegistration().then(fn, () => fn(null));
+    } else {
+      fn(null);
+    }
+  }
+
+  function show(r) {
+    if (!('Notification' in window) || Notification.permission !== 'granted') return;
+    withRegistration((reg) => {
+      const options = { body: r.body, tag: `tovalo-${r.id}` };
+      if (reg && reg.showNotification) {
+        reg.showNotification(r.title, options).catch(() => {});
+      } else {
+        try {
+          delivered.set(r.id, new Notification(r.title, options));
+        } catch (e) {
+          // some browsers allow notifications only from a service worker
+        }
+      }
+    });
+  }
+
+  function armReminders() {
+    clearTimeout(reminderTimer);
+    const now = Date.now();
+    const list = reminders();
+    const due = list.filter((r) => r.due <= now);
+    if (due.length) {
+      due.forEach(show);
+      saveReminders(list.filter((r) => r.due > now));
+    }
+    const next = list.filter((r) => r.due > now).reduce((m, r) => Math.min(m, r.due), Infinity);
+    if (next !== Infinity) reminderTimer = setTimeout(armReminders, Math.min(next - now + 50, 2 ** 31 - 1));
+  }
+
+  // ---- Orientation: turn the page where the browser will not lock it ----------------
+  let wantLandscape = false;
+  function turn() {
+    const b = document.body;
+    const portraitViewport = window.innerHeight > window.innerWidth;
+    const turned = wantLandscape && portraitViewport;
+    b.dataset.turned = String(turned);
+    if (turned) {
+      b.style.position = 'fixed';
+      b.style.top = '0';
+      b.style.left = '0';
+      b.style.margin = '0';
+      b.style.width = `${window.innerHeight}px`;
+      b.style.height = `${window.innerWidth}px`;
+      b.style.transformOrigin = 'top left';
+      b.style.transform = `translateX(${window.innerWidth}px) rotate(90deg)`;
+    } else {
+      for (const p of ['position', 'top', 'left', 'margin', 'width', 'height', 'transformOrigin', 'transform']) b.style[p] = '';
+    }
+  }
+  window.addEventListener('resize', turn);
+
+  // ---- Capture of the page into RGB, drawn by html-to-image ----------------------------
+  let lastCapture = null;
+  let capturing = false;
+  let captureLib = null;
+
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = src;
+      s.onload = resolve;
+      s.onerror = () => reject(new Error(`cannot load ${src}`));
+      document.head.append(s);
+    });
+  }
+
+  function startCapture() {
+    if (capturing) return;
+    capturing = true;
+    const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
+    captureLib = lib;
+    lib
+      .then((h2i) => h2i.toCanvas(document.body, { pixelRatio: 1, skipFonts: true }))
+      .then((canvas) => {
+        const ctx = canvas.getContext('2d');
+        const { width, height } = canvas;
+        const rgba = ctx.getImageData(0, 0, width, height).data;
+        const rgb = new Uint8Array(width * height * 3);
+        for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+          rgb[j] = rgba[i];
+          rgb[j + 1] = rgba[i + 1];
+          rgb[j + 2] = rgba[i + 2];
+        }
+        lastCapture = { width, height, rgb };
+      })
+      .catch((e) => console.warn('[tovalo] capture failed:', e))
+      .finally(() => {
+        capturing = false;
+      });
+  }
+
+  // ---- Page events, queued for the next frame -------------------------------------------
+  function controlOf(target, set) {
+    for (let el = target; el && el !== document.body; el = el.parentElement) {
+      if (set.has(el)) return el;
+    }
+    return null;
+  }
+
+  document.addEventListener('click', (e) => {
+    const el = controlOf(e.target, buttons);
+    if (!el || el.disabled) return;
+    events.push(['click', idOf.get(el), '']);
+  });
+  document.addEventListener('input', (e) => {
+    if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
+  });
+  document.addEventListener('change', (e) => {
+    if (inputs.has(e.target)) events.push(['change', idOf.get(e.target), '']);
+  });
+  document.addEventListener('focusin', (e) => {
+    if (inputs.has(e.target)) events.push(['focus', idOf.get(e.target), '']);
+  });
+  document.addEventListener('focusout', (e) => {
+    if (inputs.has(e.target)) events.push(['blur', idOf.get(e.target), '']);
+  });
+  document.addEventListener('keydown', (e) => {
+    if (e.key && e.key.length === 1) events.push(['key', 0, e.key]);
+    if (e.key === 'Enter' && inputs.has(e.target) && !e.isComposing) {
+      const el = e.target;
+      e.preventDefault();
+      events.push(['input', idOf.get(el), el.value]);
+      events.push(['submit', idOf.get(el), '']);
+      el.blur(); // the change event, when the text changed, ends the edit
+    }
+  });
+
+  // ---- Frames ------------------------------------------------------------------------
+  let last = null;
+  function tick(t) {
+    // A hidden tab or a long pause is not game time: at most a quarter second a frame.
+    const dt = last === null ? 0 : Math.min(Math.max(t - last, 0) / 1000, 0.25);
+    last = t;
+    try {
+      game.frame(dt);
+    } catch (e) {
+      fail(e && e.message ? e.message : e);
+      return;
+    }
+    requestAnimationFrame(tick);
+  }
+  document.addEventListener('visibilitychange', () => {
+    last = null;
+    if (!document.hidden) armReminders();
+  });
+
+  // ---- Start ------------------------------------------------------------------------
+  function firstLanguage(available) {
+    const stored = storageGet(LANGUAGE_KEY);
+    if (stored && available.includes(stored)) return stored;
+    for (const tag of host.preferredLanguages()) {
+      const name = LANGUAGE_CODES[String(tag).split('-')[0].toLowerCase()];
+      if (name && available.includes(name)) return name;
+    }
+    return 'English';
+  }
+
+  async function fetchText(path) {
+    const r = await fetch(path);
+    if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);
+    return r.text();
+  }
+
+  async function boot() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('This browser cannot run WebAssembly.');
+      return;
+    }
+    try {
+      const available = Object.keys(files.languages);
+      const first = firstLanguage(available);
+      const wanted = [...new Set([first, 'English'])].filter((n) => available.includes(n));
+      const [, , create] = await Promise.all([
+        Promise.all(Object.entries(files.layouts).map(async ([name, path]) => { layoutTexts[name] = await fetchText(path); })),
+        Promise.all(wanted.map(async (name) => { languageTexts[name] = await fetchText(files.languages[name]); })),
+        loadScript(files.js).then(() => window.createTovalo),
+      ]);
+      if (typeof create !== 'function') throw new Error('the game script did not load');
+      game = await create({
+        locateFile: (path) => (path.endsWith('.wasm') ? files.wasm : path),
+        onAbort: (why) => fail(`the game stopped: ${why}`),
+      });
+      const screen = files.layouts.Player ? 'Player' : 'Gameplay';
+      if (!game.start(screen, window.location.origin)) throw new Error(`the screen "${screen}" could not be shown`);
+      const boot = document.getElementById('boot');
+      if (boot) boot.hidden = true;
+      document.body.dataset.ready = 'true';
+      requestAnimationFrame(tick);
+      armReminders();
+      setInterval(armReminders, 30000);
+      // The other languages, for the language picker, once the game runs.
+      for (const name of available) {
+        if (languageTexts[name] !== undefined) continue;
+        fetchText(files.languages[name]).then((text) => game.addLanguage(name, text), () => {});
+      }
+    } catch (e) {
+      fail(e && e.message ? e.message : e);
+    }
+  }
+
+  boot();
+})();

@@ -1,0 +1,78 @@
+// Assembles the web app folder: index.html, the game's .js/.wasm, the page
+// script, layouts, languages, styles and assets. Files that the page loads by
+// name get their content's hash in the name, so a browser may keep them for
+// good; index.html (which names them) is the one file to fetch fresh.
+//   node web/tools/build-app.mjs --src REPO --js tovalo.js --wasm tovalo.wasm --out DIR
+import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const need of ['src', 'js', 'wasm', 'out']) {
+  if (!args[need]) {
+    console.error(`build-app: --${need} is required`);
+    process.exit(2);
+  }
+}
+
+const LANGUAGES = ['English', 'French', 'Spanish', 'Italian', 'Swedish', 'Danish', 'Dutch', 'Finnish', 'German', 'Polish', 'Norwegian', 'Russian'];
+const src = path.resolve(args.src);
+const out = path.resolve(args.out);
+
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(out, { recursive: true });
+
+const hash = (bytes) => createHash('sha256').update(bytes).digest('hex').slice(0, 10);
+
+// Copies file to out/<dir>/<stem>.<hash><ext>; returns the path relative to out.
+function hashed(file, dir = '') {
+  const bytes = fs.readFileSync(file);
+  const ext = path.extname(file);
+  const name = `${path.basename(file, ext)}.${hash(bytes)}${ext}`;
+  fs.mkdirSync(path.join(out, dir), { recursive: true });
+  fs.writeFileSync(path.join(out, dir, name), bytes);
+  return dir ? `${dir}/${name}` : name;
+}
+
+const files = { layouts: {}, languages: {} };
+files.js = hashed(args.js);
+files.wasm = hashed(args.wasm);
+const appJs = hashed(path.join(src, 'web/app.js'));
+
+for (const f of fs.readdirSync(path.join(src, 'layout')).sort()) {
+  if (f.endsWith('.html')) files.layouts[path.basename(f, '.html')] = hashed(path.join(src, 'layout', f), 'layout');
+}
+for (const name of LANGUAGES) {
+  const f = path.join(src, 'i18n', `${name}.json`);
+  if (fs.existsSync(f)) files.languages[name] = hashed(f, 'i18n');
+}
+const capture = path.join(src, 'node_modules/html-to-image/dist/html-to-image.js');
+if (fs.existsSync(capture)) files.capture = hashed(capture, 'vendor');
+
+let css = null;
+let look = null;
+if (fs.existsSync(path.join(src, 'web/app.css'))) css = hashed(path.join(src, 'web/app.css'));
+if (fs.existsSync(path.join(src, 'web/look.js'))) look = hashed(path.join(src, 'web/look.js'));
+for (const plain of ['manifest.webmanifest', 'icons', 'favicon.ico']) {
+  const from = path.join(src, 'web', plain);
+  if (fs.existsSync(from)) fs.cpSync(from, path.join(out, plain), { recursive: true });
+}
+if (fs.existsSync(path.join(src, 'assets'))) fs.cpSync(path.join(src, 'assets'), path.join(out, 'assets'), { recursive: true });
+
+let html = fs.readFileSync(path.join(src, 'web/index.html'), 'utf8');
+const replaceOrDrop = (pattern, name) => {
+  html = html.replace(pattern, (tag) => (name ? tag.replace(/"[^"]+"/, (q) => (q.endsWith('.css"') || q.endsWith('.js"') ? `"${name}"` : q)) : ''));
+};
+replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, css);
+replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, look);
+replaceOrDrop(/[ \t]*<script src="app\.js" defer><\/script>\n?/, appJs);
+if (!fs.existsSync(path.join(out, 'manifest.webmanifest'))) html = html.replace(/[ \t]*<link rel="manifest"[^>]*>\n?/, '');
+const json = JSON.stringify(files).replace(/</g, '\\u003c');
+html = html.replace('<script type="application/json" id="tovalo-files">{}</script>', `<script type="application/json" id="tovalo-files">${json}</script>`);
+fs.writeFileSync(path.join(out, 'index.html'), html);
+
+const finish = path.join(src, 'web/tools/finish-app.mjs');
+if (fs.existsSync(finish)) execFileSync(process.execPath, [finish, out], { stdio: 'inherit', cwd: src });
+console.log(`web app in ${out}`);

@@ -153,9 +153,22 @@ export async function newPhonePage(browser, { initScripts = [], allowNetworkErro
 
 export const byName = (page, name) => page.locator(`[data-name="${name}"]`);
 
-export async function openApp(page, url) {
+export async function openApp(page, url, { confirmWarning = true } = {}) {
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
+  if (confirmWarning) await confirmWarningPanel(page);
+}
+
+// The "drink responsibly" panel covers the roster screen until it is confirmed for the day.
+export async function confirmWarningPanel(page) {
+  const ok = byName(page, 'btnwarningok');
+  if ((await ok.count()) && (await ok.isVisible())) {
+    await ok.tap();
+    await page.waitForFunction(() => {
+      const panel = document.querySelector('[data-name="objwarning"]');
+      return !panel || panel.hidden || !panel.isConnected;
+    });
+  }
 }
 
 // Adds players on the roster screen the way a person does: type, Enter.

@@ -145,6 +145,13 @@ TEST(LanguagePicker, OffersTheLanguagesTheLocalizationHas) {
   EXPECT_EQ(offered, known.size()) << "every language set up has its flag";
   EXPECT_TRUE(s.Object("flagFrench").activeSelf());
   EXPECT_TRUE(s.Object("flagEnglish").activeSelf());
+
+  // A language that arrives while the screen is up is offered when the list opens.
+  if (s.Object("flagGerman").activeSelf()) return;  // already shipped
+  ASSERT_TRUE(s.platform.localization.AddLanguage("German", OnlyFlag("de"), nullptr));
+  EXPECT_FALSE(s.Object("flagGerman").activeSelf());
+  ASSERT_TRUE(s.Click("btnlanguage"));
+  EXPECT_TRUE(s.Object("flagGerman").activeInHierarchy());
 }
 
 TEST(LanguagePicker, ALocalizationThatDoesNotListItsLanguagesOffersEveryFlag) {

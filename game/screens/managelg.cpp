@@ -30,6 +30,13 @@ void managelg::Awake() {
 }
 
 void managelg::Start() {
+  OfferKnownLanguages();
+  const std::string picture = FlagPicture(services().localization->Term("flagname"));
+  // A flag name without a picture leaves the button without one.
+  if (tovalo::Image* image = gameObject().image()) image->SetPicture(HasPicture(picture) ? picture : std::string());
+}
+
+void managelg::OfferKnownLanguages() {
   // Only the languages the localization has set up are offered; each flag of
   // the list names its language in data-language. A localization that does not
   // list its languages leaves the whole list on offer.
@@ -40,10 +47,6 @@ void managelg::Start() {
     if (language.empty()) continue;
     flag.SetActive(std::find(known.begin(), known.end(), language) != known.end());
   }
-
-  const std::string picture = FlagPicture(services().localization->Term("flagname"));
-  // A flag name without a picture leaves the button without one.
-  if (tovalo::Image* image = gameObject().image()) image->SetPicture(HasPicture(picture) ? picture : std::string());
 }
 
 bool managelg::HasPicture(const std::string& picture) const {
@@ -52,7 +55,11 @@ bool managelg::HasPicture(const std::string& picture) const {
   return std::find(pictures.begin(), pictures.end(), picture) != pictures.end();
 }
 
-void managelg::click() { objflags->SetActive(!objflags->activeSelf()); }
+void managelg::click() {
+  // Languages may arrive while the screen is up (the browser fetches them after the start).
+  if (!objflags->activeSelf()) OfferKnownLanguages();
+  objflags->SetActive(!objflags->activeSelf());
+}
 
 void managelg::clicklg(const std::string& val) {
   if (!services().localization->SetCurrentLanguage(val)) Log("language not set up: " + val);

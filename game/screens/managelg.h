@@ -27,6 +27,7 @@ class managelg : public tovalo::Component {
   void Start() override;
 
  private:
+  void OfferKnownLanguages();
   // Whether the screen's list of flags ships a picture at this path.
   bool HasPicture(const std::string& picture) const;
 };

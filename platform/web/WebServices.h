@@ -58,6 +58,7 @@ class WebLocalization : public Localization {
   bool HasTerm(std::string_view term) const override { return table_.HasTerm(term); }
   std::string Term(std::string_view term) const override { return table_.Term(term); }
   std::string CurrentLanguage() const override { return table_.CurrentLanguage(); }
+  std::vector<std::string> Languages() const override { return table_.languages(); }
   bool SetCurrentLanguage(std::string_view name) override;
   // A language fetched after the start.
   void Add(const std::string& name, const std::string& json, DebugLog& log);

@@ -179,6 +179,18 @@ class Screen : public Display {
   float volume = 1;
 };
 
+// The terms of every language, remembering the one the player chose the way a
+// device keeps it between launches: LoadLanguages makes it current again.
+class Terms : public TermTable {
+ public:
+  bool SetCurrentLanguage(std::string_view name) override {
+    if (!TermTable::SetCurrentLanguage(name)) return false;
+    remembered = std::string(name);
+    return true;
+  }
+  std::string remembered;
+};
+
 // The view of a test: keeps what a screen would have shown, per object, so a
 // test can ask what was played on it.
 class RecordingView : public ViewSink {
@@ -203,18 +215,6 @@ class RecordingView : public ViewSink {
   std::set<std::uint64_t> live_;
   std::map<std::uint64_t, std::vector<std::string>> played_, clips_;
   std::vector<std::string> strays_;
-};
-
-// The terms of every language, remembering the one the player chose the way a
-// device keeps it between launches: LoadLanguages makes it current again.
-class Terms : public TermTable {
- public:
-  bool SetCurrentLanguage(std::string_view name) override {
-    if (!TermTable::SetCurrentLanguage(name)) return false;
-    remembered = std::string(name);
-    return true;
-  }
-  std::string remembered;
 };
 
 struct Platform {

@@ -1,0 +1,247 @@
+// The look's small runtime: card text that fits its card, the bottom bar's open state,
+// the screen wake lock on the cards, and the offline worker. It only watches the DOM
+// that the game's view builds; the game never calls it.
+(function () {
+  "use strict";
+
+  // ---------- Card text that always fits ----------
+
+  // Under this size a text held up by one long word gets to break that word instead,
+  // when breaking lets it be clearly larger.
+  const COMFORT_PX = 16;
+  // The smallest size; below it nothing shrinks, and nothing is ever cut off before it.
+  const LAST_PX = 6;
+
+  function fits(el) {
+    return el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1;
+  }
+
+  function setSize(el, px) {
+    el.style.fontSize = px + "px";
+  }
+
+  // Largest size in [lo, hi], to half a pixel, at which the text fits; null if none.
+  function largestFit(el, lo, hi) {
+    setSize(el, lo);
+    if (!fits(el)) return null;
+    while (hi - lo > 0.5) {
+      const mid = (lo + hi) / 2;
+      setSize(el, mid);
+      if (fits(el)) lo = mid;
+      else hi = mid;
+    }
+    return Math.floor(lo * 2) / 2;
+  }
+
+  // Shrinks the text from the size the style sheet gives until it fits its box.
+  function fit(el) {
+    if (!el.isConnected) return;
+    el.removeAttribute("data-fit");
+    el.style.fontSize = "";
+    if (el.clientWidth === 0 || el.clientHeight === 0) return; // not laid out now; refit on resize
+    if (fits(el)) return;
+    const max = parseFloat(getComputedStyle(el).fontSize) || 32;
+    let size = largestFit(el, LAST_PX, max);
+    if (size === null || size < COMFORT_PX) {
+      el.setAttribute("data-fit", "break");
+      const broken = largestFit(el, LAST_PX, max);
+      if (broken !== null && (size === null || broken >= size * 1.2)) size = broken;
+      else el.removeAttribute("data-fit");
+    }
+    setSize(el, size === null ? LAST_PX : size);
+  }
+
+  // Card texts, and any other text that must fit its box (the duel's names).
+  const FIT = ".card-text, .fit-text";
+  const cardTexts = new Set();
+
+  function fitAll() {
+    for (const el of document.querySelectorAll(FIT)) fit(el);
+  }
+
+  const resizeWatch = typeof ResizeObserver === "function"
+    ? new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        for (const el of entry.target.querySelectorAll(FIT)) fit(el);
+      }
+    })
+    : null;
+
+  function adopt(el) {
+    if (cardTexts.has(el)) return;
+    cardTexts.add(el);
+    // The card's box, not the text's: the text's own box follows its content.
+    if (resizeWatch && el.parentElement) resizeWatch.observe(el.parentElement);
+    fit(el);
+  }
+
+  function forget() {
+    for (const el of cardTexts) {
+      if (!el.isConnected) {
+        cardTexts.delete(el);
+        if (resizeWatch && el.parentElement) resizeWatch.unobserve(el.parentElement);
+      }
+    }
+  }
+
+  function cardTextOf(node) {
+    const el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+    return el ? el.closest(FIT) : null;
+  }
+
+  // ---------- Bottom bar: a "switch" trigger toggles it ----------
+
+  function onTrigger(el) {
+    const open = !el.hasAttribute("data-look-open");
+    el.toggleAttribute("data-look-open", open);
+    const toggle = el.querySelector('[data-name="btnbot"]');
+    if (toggle) toggle.setAttribute("aria-expanded", String(open));
+  }
+
+  function hadClass(oldValue, name) {
+    return (" " + (oldValue || "") + " ").includes(" " + name + " ");
+  }
+
+  // ---------- Screen wake lock while the cards are shown ----------
+
+  let lock = null;
+  let asking = false;
+
+  function wantLock() {
+    return document.body != null && document.body.dataset.screen === "Gameplay" &&
+      document.visibilityState === "visible";
+  }
+
+  function releaseLock() {
+    const held = lock;
+    lock = null;
+    if (held) held.release().catch(() => {});
+  }
+
+  function syncWakeLock() {
+    const api = navigator.wakeLock;
+    if (!api || typeof api.request !== "function") return;
+    if (!wantLock()) {
+      releaseLock();
+      return;
+    }
+    if (lock || asking) return;
+    asking = true;
+    let request;
+    try {
+      request = Promise.resolve(api.request("screen"));
+    } catch (error) {
+      request = Promise.reject(error);
+    }
+    request.then((sentinel) => {
+      asking = false;
+      lock = sentinel;
+      // The browser lets go by itself when the page is hidden.
+      sentinel.addEventListener("release", () => {
+        if (lock === sentinel) lock = null;
+      });
+      if (!wantLock()) releaseLock(); // the screen changed while we asked
+    }, () => {
+      asking = false; // refused (battery saver, no permission): the game goes on
+    });
+  }
+
+  // ---------- One observer for all of it ----------
+
+  function onMutations(records) {
+    const refit = new Set();
+    const classChanges = [];
+    let screenChanged = false;
+    let added = false;
+    for (const r of records) {
+      if (r.type === "attributes") {
+        if (r.attributeName === "data-screen") {
+          screenChanged = true;
+        } else if (r.attributeName === "class") {
+          classChanges.push(r);
+        }
+        continue;
+      }
+      if (r.type === "childList") {
+        for (const node of r.addedNodes) {
+          if (node.nodeType !== Node.ELEMENT_NODE) continue;
+          added = true;
+          if (node.matches(FIT)) adopt(node);
+          for (const el of node.querySelectorAll(FIT)) adopt(el);
+        }
+        if (r.removedNodes.length) forget();
+      }
+      const el = cardTextOf(r.target);
+      if (el) refit.add(el);
+    }
+    // Each record has the value before it; the value after it is the next record's
+    // "before" for the same element, or the current one. A trigger counts where it appears.
+    for (let i = 0; i < classChanges.length; i++) {
+      const r = classChanges[i];
+      const next = classChanges.slice(i + 1).find((later) => later.target === r.target);
+      const after = next ? next.oldValue : r.target.getAttribute("class");
+      if (!hadClass(r.oldValue, "trigger-switch") && hadClass(after, "trigger-switch")) onTrigger(r.target);
+    }
+    for (const el of refit) {
+      adopt(el);
+      fit(el);
+    }
+    if (screenChanged || added) syncWakeLock();
+  }
+
+  function start() {
+    new MutationObserver(onMutations).observe(document.documentElement, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+      attributeOldValue: true,
+      attributeFilter: ["class", "data-screen"],
+    });
+    for (const el of document.querySelectorAll(FIT)) adopt(el);
+    document.addEventListener("visibilitychange", syncWakeLock);
+    syncWakeLock();
+    if (document.fonts) {
+      document.fonts.addEventListener("loadingdone", fitAll);
+      document.fonts.ready.then(fitAll, () => {});
+    }
+    // Without ResizeObserver, the window's own resize is the next best thing.
+    if (!resizeWatch) window.addEventListener("resize", fitAll);
+  }
+
+  // ---------- Installable and offline ----------
+
+  // index.html should carry these; add them when it does not, so the app installs anyway.
+  function ensureHead() {
+    const head = document.head;
+    if (!head) return;
+    if (!head.querySelector('link[rel="manifest"]')) {
+      const link = document.createElement("link");
+      link.rel = "manifest";
+      link.href = "manifest.webmanifest";
+      head.appendChild(link);
+    }
+    if (!head.querySelector('meta[name="theme-color"]')) {
+      const meta = document.createElement("meta");
+      meta.name = "theme-color";
+      meta.content = "#120a24";
+      head.appendChild(meta);
+    }
+  }
+
+  function registerWorker() {
+    if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol)) return;
+    // A new build's worker waits until every window of the old one is closed: the
+    // next launch, never the middle of a game.
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
+
+  ensureHead();
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+  if (document.readyState === "complete") registerWorker();
+  else window.addEventListener("load", registerWorker);
+
+  // For the end-to-end tests and the console.
+  window.tovaloLook = { fit, fitAll };
+})();

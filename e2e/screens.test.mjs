@@ -139,6 +139,8 @@ describe('Around the game in a phone browser', () => {
       await page.waitForSelector('body[data-screen="Level"]');
       await byName(page, 'btnlevel0').tap();
       await waitForCard(page);
+      // The bottom bar opens with its "more" button.
+      if (!(await byName(page, 'btnendgame').isVisible())) await byName(page, 'btnbot').tap();
       await byName(page, 'btnendgame').tap();
       await page.waitForSelector('body[data-screen="Gameover"]');
       assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'portrait');

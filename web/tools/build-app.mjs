@@ -63,7 +63,8 @@ if (fs.existsSync(path.join(src, 'assets'))) fs.cpSync(path.join(src, 'assets'),
 
 let html = fs.readFileSync(path.join(src, 'web/index.html'), 'utf8');
 const replaceOrDrop = (pattern, name) => {
-  html = html.replace(pattern, (tag) => (name ? tag.replace(/"[^"]+"/, (q) => (q.endsWith('.css"') || q.endsWith('.js"') ? `"${name}"` : q)) : ''));
+  // The first quoted .css or .js address of the tag (rel="stylesheet" comes before href).
+  html = html.replace(pattern, (tag) => (name ? tag.replace(/"[^"]+\.(?:css|js)"/, `"${name}"`) : ''));
 };
 replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, css);
 replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, look);

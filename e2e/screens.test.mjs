@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  addPlayers, appDir, byName, cardText, launchBrowser, newPhonePage, openApp, setSips, startServer, waitForCard,
+  addPlayers, appDir, bottomBarButton, byName, cardText, launchBrowser, newPhonePage, openApp, setSips, startServer, waitForCard,
 } from './support.mjs';
 
 // The page is drawn into a canvas with its pictures: a build without them cannot be captured.
@@ -139,9 +139,7 @@ describe('Around the game in a phone browser', () => {
       await page.waitForSelector('body[data-screen="Level"]');
       await byName(page, 'btnlevel0').tap();
       await waitForCard(page);
-      // The bottom bar opens with its "more" button.
-      if (!(await byName(page, 'btnendgame').isVisible())) await byName(page, 'btnbot').tap();
-      await byName(page, 'btnendgame').tap();
+      await (await bottomBarButton(page, 'btnendgame')).tap();
       await page.waitForSelector('body[data-screen="Gameover"]');
       assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'portrait');
       const example = (await byName(page, 'txtexample').textContent()).trim();

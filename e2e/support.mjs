@@ -202,6 +202,11 @@ export async function cardText(page) {
 
 // Taps next and waits for a different card text (the card hides for half a second first).
 export async function nextCard(page) {
+  // A duel card's intro panel holds the next button until it is closed.
+  if (await byName(page, 'duelCanvas').isVisible()) {
+    await byName(page, 'btncloseduel').tap();
+    await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+  }
   const before = await cardText(page);
   await byName(page, 'clicknextButton').tap();
   await page.waitForFunction(
@@ -212,6 +217,14 @@ export async function nextCard(page) {
     before,
   );
   return cardText(page);
+}
+
+// The gameplay screen's bottom bar shows its buttons once its "more" button opened it.
+export async function bottomBarButton(page, name) {
+  const button = byName(page, name);
+  if (!(await button.isVisible())) await byName(page, 'btnbot').tap();
+  await button.waitFor({ state: 'visible' });
+  return button;
 }
 
 export async function waitForCard(page) {

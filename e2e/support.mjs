@@ -117,8 +117,8 @@ const WATCH = () => {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['hidden'] });
 };
 
-export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false } = {}) {
-  const context = await browser.newContext(PHONE);
+export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false, locale = 'en-US' } = {}) {
+  const context = await browser.newContext({ ...PHONE, locale });
   await context.addInitScript(WATCH);
   for (const s of initScripts) await context.addInitScript(s);
   const page = await context.newPage();
@@ -153,9 +153,22 @@ export async function newPhonePage(browser, { initScripts = [], allowNetworkErro
 
 export const byName = (page, name) => page.locator(`[data-name="${name}"]`);
 
-export async function openApp(page, url) {
+export async function openApp(page, url, { confirmWarning = true } = {}) {
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
+  if (confirmWarning) await confirmWarningPanel(page);
+}
+
+// The "drink responsibly" panel covers the roster screen until it is confirmed for the day.
+export async function confirmWarningPanel(page) {
+  const ok = byName(page, 'btnwarningok');
+  if ((await ok.count()) && (await ok.isVisible())) {
+    await ok.tap();
+    await page.waitForFunction(() => {
+      const panel = document.querySelector('[data-name="objwarning"]');
+      return !panel || panel.hidden || !panel.isConnected;
+    });
+  }
 }
 
 // Adds players on the roster screen the way a person does: type, Enter.
@@ -189,6 +202,11 @@ export async function cardText(page) {
 
 // Taps next and waits for a different card text (the card hides for half a second first).
 export async function nextCard(page) {
+  // A duel card's intro panel holds the next button until it is closed.
+  if (await byName(page, 'duelCanvas').isVisible()) {
+    await byName(page, 'btncloseduel').tap();
+    await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+  }
   const before = await cardText(page);
   await byName(page, 'clicknextButton').tap();
   await page.waitForFunction(
@@ -199,6 +217,14 @@ export async function nextCard(page) {
     before,
   );
   return cardText(page);
+}
+
+// The gameplay screen's bottom bar shows its buttons once its "more" button opened it.
+export async function bottomBarButton(page, name) {
+  const button = byName(page, name);
+  if (!(await button.isVisible())) await byName(page, 'btnbot').tap();
+  await button.waitFor({ state: 'visible' });
+  return button;
 }
 
 export async function waitForCard(page) {

@@ -89,8 +89,9 @@ async function timeToPlayer(browser, url) {
   return times;
 }
 
-// In the page: every tap on next, when the card text changed, and the first
-// change of anything on the page after it; each counted at the next frame.
+// In the page: every tap on next, when the card showed again with its new
+// text, and the first change of anything on the page after it; each counted
+// at the next frame, when it is painted.
 const TAP_PROBE = () => {
   const probe = { taps: [], maxTask: 0 };
   window.__probe = probe;
@@ -98,25 +99,31 @@ const TAP_PROBE = () => {
   const atNextFrame = (fn) => requestAnimationFrame(() => fn(performance.now()));
   document.addEventListener('pointerdown', (e) => {
     if (!e.target.closest('[data-name="clicknextButton"]')) return;
-    current = { tap: e.timeStamp, first: null, text: null };
+    current = { tap: e.timeStamp, handled: performance.now(), first: null, text: null, hid: false };
     probe.taps.push(current);
+  }, true);
+  document.addEventListener('click', (e) => {
+    if (current && current.click === undefined) current.click = performance.now();
   }, true);
   new MutationObserver((records) => {
     const c = current;
     if (!c) return;
     if (c.first === null) {
       c.first = -1;
+      c.mutated = performance.now();
       atNextFrame((t) => { c.first = t; });
     }
-    const textChanged = records.some((r) => {
-      const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
-      return el && el.closest && el.closest('[data-name="tmpdare"]');
-    });
-    if (textChanged && c.text === null) {
-      c.text = -1;
-      atNextFrame((t) => { c.text = t; });
+    // The new card is on screen when the card, its text already set, shows again.
+    const card = document.querySelector('[data-name="animcontent"]');
+    if (card && c.text === null) {
+      const showing = card.classList.contains('anim-isShow');
+      if (!showing) c.hid = true;
+      else if (c.hid) {
+        c.text = -1;
+        atNextFrame((t) => { c.text = t; });
+      }
     }
-  }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
   // The longest single animation-frame callback or event task while cards change.
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (cb) => raf((t) => {
@@ -146,6 +153,7 @@ async function tapLatency(browser, url) {
   const excess = [];
   const first = [];
   const tasks = [];
+  const clicks = [];
   for (let i = 0; i < TAPS; ++i) {
     if (await byName(p, 'duelCanvas').isVisible()) {
       await byName(p, 'btncloseduel').tap();
@@ -156,13 +164,17 @@ async function tapLatency(browser, url) {
     const t = await p.waitForFunction(() => {
       const last = window.__probe.taps[window.__probe.taps.length - 1];
       return last && last.text > 0 && last.first > 0 ? { ...last, maxTask: window.__probe.maxTask } : null;
-    }, null, { timeout: 10000 }).then((h) => h.jsonValue());
+    }, null, { timeout: 10000 }).then((h) => h.jsonValue()).catch(async (e) => {
+      throw new Error(`tap ${i}: ${e.message}; probe ${JSON.stringify(await p.evaluate(() => window.__probe))}`);
+    });
     excess.push(t.text - t.tap - HIDE_SECONDS * 1000);
     first.push(t.first - t.tap);
     tasks.push(t.maxTask);
+    clicks.push(t.click - t.tap);
+    if (process.env.TOVALO_BENCH_DEBUG) console.log(JSON.stringify(t));
   }
   await context.close();
-  return { excess, first, tasks };
+  return { excess, first, tasks, clicks };
 }
 
 const server = await startServer();
@@ -184,6 +196,7 @@ try {
   console.log(`tap on next, ${TAPS} taps at 4x CPU (frame 16.7 ms):`);
   console.log(`  new card text on screen, beyond the 500 ms hide: median ${ms(quantile(taps.excess, 0.5))}, p95 ${ms(quantile(taps.excess, 0.95))}`);
   console.log(`  first visible response:                        median ${ms(quantile(taps.first, 0.5))}, p95 ${ms(quantile(taps.first, 0.95))}`);
+  console.log(`  the touch's release reaching the page:          median ${ms(quantile(taps.clicks, 0.5))}, p95 ${ms(quantile(taps.clicks, 0.95))}`);
   console.log(`  longest task during a card change:             median ${ms(quantile(taps.tasks, 0.5))}, p95 ${ms(quantile(taps.tasks, 0.95))}`);
 } finally {
   await browser.close();

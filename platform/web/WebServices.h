@@ -60,8 +60,6 @@ class WebLocalization : public Localization {
   std::string CurrentLanguage() const override { return table_.CurrentLanguage(); }
   std::vector<std::string> Languages() const override { return table_.languages(); }
   bool SetCurrentLanguage(std::string_view name) override;
-  // The languages fetched so far: the picker offers these.
-  std::vector<std::string> Languages() const override { return table_.languages(); }
   // A language fetched after the start.
   void Add(const std::string& name, const std::string& json, DebugLog& log);
 

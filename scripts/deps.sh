@@ -10,6 +10,7 @@ packages=(
   libboost-dev libssl-dev openssl libsqlite3-dev sqlite3 libpq-dev
   postgresql
   emscripten nodejs
+  chromium
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(wrk nginx-light)

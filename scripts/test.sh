@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native build under AddressSanitizer
 # and UndefinedBehaviorSanitizer (game, engine, server against SQLite and a
-# throw-away PostgreSQL), the fuzz targets for a bounded time, and a compile of
-# the engine and the game with emscripten.
+# throw-away PostgreSQL), the fuzz targets for a bounded time, the web app built
+# with emscripten, and the end-to-end flows in chromium against a real server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -44,8 +44,15 @@ cmake --preset fuzz -DTOVALO_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
 
-echo "== WebAssembly compile of engine/ and game/"
+echo "== npm packages of the web app and its tests"
+npm ci --no-audit --no-fund
+
+echo "== WebAssembly: the web app"
 emcmake cmake -S . -B build/wasm -G Ninja -DTOVALO_SERVER=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/wasm -j "$jobs"
+
+echo "== end-to-end flows (chromium, a phone viewport, 4x CPU slowdown, tovalo-server on SQLite)"
+TOVALO_SERVER_BIN="$root/build/asan/server/tovalo-server" TOVALO_APP_DIR="$root/build/wasm/app" \
+  ASAN_OPTIONS=detect_leaks=0 node --test --test-concurrency=1 e2e/
 
 echo "all tests passed"

@@ -1,0 +1,216 @@
+// The app in a phone's browser against a real tovalo-server on SQLite: one
+// flow per behaviour, all on one server, every page on a 4x slower CPU.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  addPlayers, byName, cardText, launchBrowser, newPhonePage, nextCard, openApp, rosterNames, setSips,
+  startServer, waitForCard,
+} from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+});
+
+// Runs a flow on a fresh phone page and fails it on any fault the page showed.
+async function flow(options, body) {
+  const phone = await newPhonePage(browser, options);
+  try {
+    await body(phone.page, phone);
+    assert.deepEqual(await phone.faults(), [], 'the page showed faults');
+  } finally {
+    await phone.close();
+  }
+}
+
+async function toCategories(page, names, min = 2, max = 4) {
+  await openApp(page, server.url);
+  assert.equal(await page.evaluate(() => document.body.dataset.screen), 'Player');
+  await addPlayers(page, names);
+  await setSips(page, min, max);
+  await byName(page, 'btnplay').tap();
+  await page.waitForSelector('body[data-screen="Level"]');
+}
+
+const UNRESOLVED = /\{[A-Za-z0-9]+\}|%s|%a|%mode%/;
+
+function sipsOf(text) {
+  return [...text.matchAll(/(\d+)\s+sips?\b/g)].map((m) => Number(m[1]));
+}
+
+describe('Tovalo in a phone browser', () => {
+  test('a whole game: roster, sip range, a category, the wait, then the cards in turn with a duel', async () => {
+    await flow({}, async (page) => {
+      const players = ['Ann', 'Bob', 'Cem'];
+      await toCategories(page, players);
+      assert.deepEqual(await rosterNames(page).catch(() => []), [], 'the roster screen is gone');
+      await byName(page, 'btnlevel0').tap();
+      const first = await waitForCard(page);
+      const shown = await page.evaluate(() => window.__tv.shown);
+      assert.ok(shown.includes('objwaitloading'), 'the waiting indicator showed while the cards were fetched');
+      assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'landscape-left');
+
+      // The first card names the second player; each tap passes the phone on.
+      const cards = [first];
+      let duelAt = -1;
+      for (let i = 1; i < 12; ++i) {
+        if (await byName(page, 'duelCanvas').isVisible()) {
+          await byName(page, 'btncloseduel').tap();
+          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+        }
+        cards.push(await nextCard(page));
+        if (duelAt < 0 && (await byName(page, 'duelCanvas').isVisible())) duelAt = i;
+      }
+      for (const [i, text] of cards.entries()) {
+        assert.doesNotMatch(text, UNRESOLVED, `card ${i + 1} has an unresolved placeholder: ${text}`);
+        for (const s of sipsOf(text)) assert.ok(s >= 2 && s <= 4, `card ${i + 1} asks ${s} sips: ${text}`);
+        const named = players.filter((p) => text.includes(p));
+        const turn = players[(i + 1) % players.length];
+        if (named.length && i !== duelAt) assert.ok(named.includes(turn), `card ${i + 1} is ${turn}'s turn: ${text}`);
+      }
+      assert.ok(cards.some((t) => sipsOf(t).length > 0), 'some card asks for sips');
+      // The duel comes after 3 to 5 normal cards, with its intro panel.
+      assert.ok(duelAt >= 3 && duelAt <= 5, `the duel was card ${duelAt + 1}`);
+      assert.match(cards[duelAt], / vs /);
+    });
+  });
+
+  test('a like raises that challenge\'s counter in the database', async () => {
+    await flow({}, async (page) => {
+      await toCategories(page, ['Ann', 'Bob']);
+      await byName(page, 'btnlevel0').tap();
+      await waitForCard(page);
+      const vote = page.waitForRequest((r) => r.url().endsWith('/QV/postupdate.php'));
+      await byName(page, 'btnlike').tap();
+      const body = decodeURIComponent((await vote).postData().replace(/\+/g, ' '));
+      const id = Number((body.match(/id\s*=\s*(\d+)/) || [])[1]);
+      assert.ok(id > 0, `the vote names a challenge: ${body}`);
+      const before = Number(server.sql(`SELECT good FROM Corvane WHERE id = ${id}`));
+      await (await vote).response();
+      let after = before;
+      for (let i = 0; i < 50 && after === before; ++i) {
+        await page.waitForTimeout(100);
+        after = Number(server.sql(`SELECT good FROM Corvane WHERE id = ${id}`));
+      }
+      assert.ok(after >= 1, `challenge ${id} has ${after} likes`);
+    });
+  });
+
+  test('a team game from the category screen', async () => {
+    await flow({}, async (page) => {
+      await toCategories(page, ['Ann', 'Bob']);
+      await byName(page, 'inputteam1').fill('Reds');
+      await byName(page, 'inputteam2').fill('Blues');
+      await byName(page, 'btnlevel2').tap();
+      const cards = [await waitForCard(page)];
+      for (let i = 0; i < 4; ++i) cards.push(await nextCard(page));
+      assert.ok(cards.some((t) => t.includes('Reds') || t.includes('Blues')), cards.join('\n'));
+      assert.ok(!cards.some((t) => t.includes('Ann') || t.includes('Bob')), 'the teams play, not the players');
+    });
+  });
+
+  test('a team game from the more-modes panel', async () => {
+    await flow({}, async (page) => {
+      await toCategories(page, ['Ann', 'Bob']);
+      await byName(page, 'btnlevel0').tap();
+      await waitForCard(page);
+      await byName(page, 'btnmoremode').tap();
+      await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
+      assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'portrait');
+      await byName(page, 'btnmode2').tap();
+      await page.waitForSelector('[data-name="teamnameobj"]:not([hidden])');
+      const panel = byName(page, 'teamnameobj');
+      await panel.locator('[data-name="inputteam1"]').fill('Owls');
+      await panel.locator('[data-name="inputteam2"]').fill('Foxes');
+      await byName(page, 'btnplayteam').tap();
+      await page.waitForFunction(() => {
+        const t = document.querySelector('[data-name="tmpdare"]').textContent;
+        return t.includes('Owls') || t.includes('Foxes');
+      });
+      assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'landscape-left');
+    });
+  });
+
+  test('the roster and the sip range survive a reload', async () => {
+    await flow({}, async (page) => {
+      await openApp(page, server.url);
+      await addPlayers(page, ['Ann', 'Bøb', 'Иван=Ли']);
+      await setSips(page, 2, 3);
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.deepEqual(await rosterNames(page), ['Ann', 'Bøb', 'ИванЛи']);
+      assert.equal(await byName(page, 'inputmin').inputValue(), '2');
+      assert.equal(await byName(page, 'inputmax').inputValue(), '3');
+    });
+  });
+
+  test('with the server stopped before the game starts, the offline set plays', async () => {
+    const own = await startServer();
+    try {
+      await flow({ allowNetworkErrors: true }, async (page) => {
+        await openApp(page, own.url);
+        await addPlayers(page, ['Ann', 'Bob', 'Cem']);
+        await setSips(page, 2, 4);
+        await own.stop();
+        await byName(page, 'btnplay').tap();
+        await page.waitForSelector('body[data-screen="Level"]');
+        await byName(page, 'btnlevel0').tap();
+        const cards = [await waitForCard(page)];
+        for (let i = 0; i < 3; ++i) cards.push(await nextCard(page));
+        for (const t of cards) assert.doesNotMatch(t, UNRESOLVED, t);
+      });
+    } finally {
+      await own.stop();
+    }
+  });
+
+  test('a hostile player name shows as typed and runs nothing', async () => {
+    await flow({}, async (page) => {
+      await openApp(page, server.url);
+      const hostile = ['"><script>window.__owned++</script>', '<img src=x onerror=alert(1)>'];
+      await addPlayers(page, [...hostile, 'Ann']);
+      // The roster keeps names without "=", its separator.
+      assert.deepEqual(await rosterNames(page), [hostile[0], hostile[1].replace(/=/g, ''), 'Ann']);
+      const rows = byName(page, 'objparent');
+      assert.equal(await rows.locator('img, script').count(), 0);
+      await setSips(page, 2, 4);
+      await byName(page, 'btnplay').tap();
+      await page.waitForSelector('body[data-screen="Level"]');
+      await byName(page, 'btnlevel0').tap();
+      await waitForCard(page);
+      for (let i = 0; i < 4; ++i) await nextCard(page);
+      assert.equal(await page.locator('main img:not([data-name]), main script').count(), 0);
+      assert.equal(await page.evaluate(() => window.__owned), undefined);
+      const policy = await page.evaluate(() => {
+        const meta = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
+        return meta ? meta.content : '';
+      });
+      assert.match(policy, /script-src 'self' 'wasm-unsafe-eval';/);
+    });
+  });
+
+  test('storage that throws (full) leaves the game playable', async () => {
+    const full = () => {
+      const quota = () => {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+      Storage.prototype.setItem = quota;
+    };
+    await flow({ initScripts: [full] }, async (page) => {
+      await toCategories(page, ['Ann', 'Bob']);
+      await byName(page, 'btnlevel0').tap();
+      await waitForCard(page);
+      const text = await nextCard(page);
+      assert.ok(text.length > 0);
+      assert.equal(await cardText(page), text);
+    });
+  });
+});

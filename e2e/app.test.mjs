@@ -3,7 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addPlayers, byName, cardText, launchBrowser, newPhonePage, nextCard, openApp, rosterNames, setSips,
+  addPlayers, byName, cardText, launchBrowser, newPhonePage, nextCard, openApp, openBottomBar, rosterNames, setSips,
   startServer, waitForCard,
 } from './support.mjs';
 
@@ -122,6 +122,7 @@ describe('Tovalo in a phone browser', () => {
       await toCategories(page, ['Ann', 'Bob']);
       await byName(page, 'btnlevel0').tap();
       await waitForCard(page);
+      await openBottomBar(page);
       await byName(page, 'btnmoremode').tap();
       await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
       assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'portrait');

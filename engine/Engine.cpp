@@ -377,7 +377,11 @@ void Engine::ApplyScreenLoad() {
     SetOrientation(Orientation::LandscapeLeft);
   else if (!orientation.empty())
     ReportLayoutError("screen '" + name + "': unknown data-orientation '" + std::string(orientation) + "'");
-  for (std::size_t i = 0; i < roots_.size(); ++i) AwakeActive(*roots_[i]);
+  // A root may keep itself across loads in its Awake, which moves it out of
+  // roots_: walk the screen's roots as they were built.
+  std::vector<GameObject*> built;
+  for (const auto& r : roots_) built.push_back(r.get());
+  for (GameObject* r : built) AwakeActive(*r);
 }
 
 void Engine::CollectActive(GameObject& object, std::vector<Component*>& out) const {

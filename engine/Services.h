@@ -86,6 +86,8 @@ class Localization {
   virtual std::string CurrentLanguage() const = 0;
   // False when no such language is set up.
   virtual bool SetCurrentLanguage(std::string_view name) = 0;
+  // The names of the languages that are set up ("English", "French", ...).
+  virtual std::vector<std::string> Languages() const { return {}; }
 };
 
 // ---- Time, randomness, input ----------------------------------------------------
@@ -137,6 +139,15 @@ class Notifications {
   virtual void RequestPermission(std::function<void(bool granted)> answer) = 0;
   virtual void Schedule(int id, const std::string& title, const std::string& body,
                         std::int64_t delaySeconds) = 0;
+  // Schedule with the platform's answer: whether the request was taken and, if
+  // not, the platform's error text; on the main thread, possibly later. A
+  // platform without an answer of its own reports success at once.
+  using ScheduleAnswer = std::function<void(bool scheduled, const std::string& error)>;
+  virtual void ScheduleWithAnswer(int id, const std::string& title, const std::string& body,
+                                  std::int64_t delaySeconds, ScheduleAnswer answer) {
+    Schedule(id, title, body, delaySeconds);
+    if (answer) answer(true, std::string());
+  }
   virtual void RemoveDelivered(int id) = 0;
   virtual void RemovePending(int id) = 0;
 };
@@ -165,6 +176,8 @@ class FileSystem {
   virtual std::string DataFolder() const = 0;
   // False when the file could not be written.
   virtual bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) = 0;
+  // Why the last WriteFile failed, in the platform's words ("" when it does not say).
+  virtual std::string lastError() const { return {}; }
 };
 
 class DebugLog {

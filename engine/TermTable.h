@@ -21,6 +21,7 @@ class TermTable : public Localization {
   std::string Term(std::string_view term) const override;
   std::string CurrentLanguage() const override { return current_; }
   bool SetCurrentLanguage(std::string_view name) override;
+  std::vector<std::string> Languages() const override { return languages(); }
 
  private:
   using Terms = std::map<std::string, std::string, std::less<>>;

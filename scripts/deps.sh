@@ -6,8 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libgumbo-dev
-  libboost-dev libssl-dev openssl libsqlite3-dev sqlite3 libpq-dev
+  nlohmann-json3-dev libgumbo-dev libstb-dev
+  libboost-dev libssl-dev openssl libsqlite3-dev sqlite3 libpq-dev zlib1g-dev
   postgresql
   emscripten nodejs
   chromium

@@ -39,11 +39,22 @@ class Probe : public Component {
   void Update() override { Note("update"); }
 };
 
+// Keeps its root across loads as soon as it is created.
+class SelfKeeper : public Probe {
+ public:
+  using Probe::Probe;
+  void Awake() override {
+    Probe::Awake();
+    engine().KeepAcrossLoads(gameObject());
+  }
+};
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_events = &events;
     registry.Add<Probe>("Probe");
+    registry.Add<SelfKeeper>("SelfKeeper");
     engine = std::make_unique<Engine>(platform.services(), layouts, registry);
   }
   void TearDown() override {
@@ -231,4 +242,21 @@ TEST_F(EngineTest, EditsEndInTheirBoundHandlerAndCaptionsComeFromTerms) {
   EXPECT_EQ(events.back(), "root:poke enter ");
   engine->Find("field")->SetActive(false);
   EXPECT_FALSE(field.EndEdit());
+}
+
+TEST_F(EngineTest, ARootKeptInItsAwakeDoesNotCostTheNextRootItsAwake) {
+  layouts.html = {{"K", R"X(<body><div data-name="first" data-component="SelfKeeper"></div>
+    <div data-name="second" data-component="Probe"></div><div data-name="third" data-component="Probe"></div></body>)X"},
+                  {"B", kScreenB}};
+  engine->LoadScreen("K");
+  engine->Frame(0.016);
+  EXPECT_TRUE(Has("first:awake"));
+  EXPECT_TRUE(Has("second:awake"));
+  EXPECT_TRUE(Has("third:awake"));
+  EXPECT_TRUE(Has("second:start"));
+  engine->LoadScreen("B");
+  engine->Frame(0.016);
+  EXPECT_FALSE(Has("first:destroyed"));
+  EXPECT_TRUE(Has("second:destroyed"));
+  EXPECT_NE(engine->Find("first"), nullptr);
 }

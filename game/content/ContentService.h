@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Services.h"
+#include "protocol/WireProtocol.h"
 
 struct StatementPost {
   std::string path;                  // begins with "/"
@@ -17,9 +18,9 @@ struct StatementPost {
 
 class ContentService {
  public:
-  static constexpr const char* ContentPath = "/QARN/getcontentjson.php";
-  static constexpr const char* SoftPath = "/Vyk/getcategorycontentpost.php";
-  static constexpr const char* VotePath = "/QV/postupdate.php";
+  static constexpr const char* ContentPath = tovalo::wire::kFeedPath;
+  static constexpr const char* SoftPath = tovalo::wire::kSoftPath;
+  static constexpr const char* VotePath = tovalo::wire::kVotePath;
 
   // Scheme and host of the service, a setting of the build; a build that
   // leaves it empty uses the origin the platform names (the page's own).

@@ -90,6 +90,8 @@ class GameplayManager : public tovalo::Component {
   void clickrate();
   void clickbot();
   void goback();
+  // The bottom bar's "end game": the group finishes and picks what comes next.
+  void clickendgame();
   void MoreMode();
   void StartGameWhilePlaying(std::int32_t lvl);
   tovalo::Routine ShowHideChallenge(bool isShowAnim);

@@ -20,6 +20,7 @@ void GameplayManager::RegisterHandlers() {
   Handler("clickrate", [this](const HandlerArgs&) { clickrate(); });
   Handler("clickbot", [this](const HandlerArgs&) { clickbot(); });
   Handler("goback", [this](const HandlerArgs&) { goback(); });
+  Handler("clickendgame", [this](const HandlerArgs&) { clickendgame(); });
   Handler("MoreMode", [this](const HandlerArgs&) { MoreMode(); });
   Handler("StartGameWhilePlaying", [this](const HandlerArgs& a) { StartGameWhilePlaying(a.Int(0)); });
   // The layout names the pictures' parent; the engine hands us its name.
@@ -50,6 +51,8 @@ void GameplayManager::clickrate() { services().browser->OpenURL(AppLinks::StoreP
 void GameplayManager::clickbot() { animbot->SetTrigger("switch"); }
 
 void GameplayManager::goback() { engine().LoadScreen("Player"); }
+
+void GameplayManager::clickendgame() { engine().LoadScreen("Gameover"); }
 
 void GameplayManager::MoreMode() { StartCoroutine(delayMoreMode()); }
 

@@ -158,6 +158,14 @@ bool Platform::LoadLanguages(const std::string& folder, std::string* error) {
       return false;
     }
   }
+  for (const auto& [name, json] : moreLanguages) {
+    std::string why;
+    if (!localization.AddLanguage(name, json, &why) || !why.empty()) {
+      if (error) *error = why;
+      return false;
+    }
+  }
+  if (!localization.remembered.empty()) localization.TermTable::SetCurrentLanguage(localization.remembered);
   return true;
 }
 

@@ -118,11 +118,27 @@ class Notifier : public Notifications {
   void RequestPermission(std::function<void(bool)> answer) override { pendingAnswers.push_back(std::move(answer)); }
   void Schedule(int id, const std::string& title, const std::string& body, std::int64_t delay) override {
     scheduled.push_back({id, title, body, delay});
+    pending[id] = scheduled.back();
+  }
+  // The answer waits until the test gives it with Answer(i, ...), i in order of scheduling.
+  void ScheduleWithAnswer(int id, const std::string& title, const std::string& body, std::int64_t delay,
+                          ScheduleAnswer answer) override {
+    Schedule(id, title, body, delay);
+    scheduleAnswers.push_back(std::move(answer));
+  }
+  void Answer(std::size_t i, bool scheduledOk, const std::string& error = "") {
+    if (i < scheduleAnswers.size() && scheduleAnswers[i]) std::exchange(scheduleAnswers[i], {})(scheduledOk, error);
   }
   void RemoveDelivered(int id) override { removedDelivered.push_back(id); }
-  void RemovePending(int id) override { removedPending.push_back(id); }
+  void RemovePending(int id) override {
+    removedPending.push_back(id);
+    pending.erase(id);
+  }
   std::vector<std::function<void(bool)>> pendingAnswers;
   std::vector<Scheduled> scheduled;
+  std::vector<ScheduleAnswer> scheduleAnswers;
+  // What the device would still deliver: a later request under an id replaces the earlier one.
+  std::map<int, Scheduled> pending;
   std::vector<int> removedDelivered, removedPending;
 };
 
@@ -145,7 +161,9 @@ class Files : public FileSystem {
   std::string DataFolder() const override { return folder; }
   bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
   std::string folder = "/data";
+  std::string lastError() const override { return failWrites ? failReason : std::string(); }
   bool failWrites = false;
+  std::string failReason = "Permission denied";
   std::map<std::string, std::vector<std::uint8_t>> written;
 };
 
@@ -159,6 +177,18 @@ class Screen : public Display {
   Orientation orientation = Orientation::Portrait;
   std::vector<Orientation> orientations;
   float volume = 1;
+};
+
+// The terms of every language, remembering the one the player chose the way a
+// device keeps it between launches: LoadLanguages makes it current again.
+class Terms : public TermTable {
+ public:
+  bool SetCurrentLanguage(std::string_view name) override {
+    if (!TermTable::SetCurrentLanguage(name)) return false;
+    remembered = std::string(name);
+    return true;
+  }
+  std::string remembered;
 };
 
 // The view of a test: keeps what a screen would have shown, per object, so a
@@ -190,7 +220,7 @@ class RecordingView : public ViewSink {
 struct Platform {
   MemoryPreferenceStore prefs;
   Web web;
-  TermTable localization;
+  Terms localization;
   Clock clock;
   ScriptedRandom random;
   Keys keyboard;
@@ -204,8 +234,10 @@ struct Platform {
   RecordingView view;
 
   Services services();
-  // Loads every <Language>.json of folder; false and *error on the first failure.
+  // Loads every <Language>.json of folder, then moreLanguages as if the folder
+  // held them too; false and *error on the first failure.
   bool LoadLanguages(const std::string& folder, std::string* error);
+  std::map<std::string, std::string> moreLanguages;  // name -> JSON text
 };
 
 }  // namespace tovalo::fake

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "http/Handler.h"
@@ -49,6 +50,11 @@ class MemoryStore : public Store {
       out += "{\"id\":" + std::to_string(id) + "}";
     }
     return {StoreStatus::Ok, out + "]", {}};
+  }
+  // No cache of its own: every feed and soft post takes the full path, unless a test says otherwise.
+  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view, int, int) override {
+    if (throwing) throw std::runtime_error("bug in the cache");
+    return nullptr;
   }
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     ++calls;
@@ -207,11 +213,15 @@ TEST_F(HandlerTest, AnExceptionBecomesA500ThatClosesTheConnection) {
   store.throwing = true;
   auto req = Post(kFeedPath, "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
                                             "category = 3 AND players <= 4") + "&rownbr=5");
-  auto res = HandleSafely(req, ctx, "10.0.0.1");
+  // Both boundaries: the pool's and the I/O thread's.
+  auto res = ToResponse(HandleSafely(req, ctx, "10.0.0.1"), req);
   EXPECT_EQ(res.result(), bhttp::status::internal_server_error);
   EXPECT_FALSE(res.keep_alive());
+  auto direct = HandleWithoutWaitingSafely(req, ctx, "10.0.0.1");
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->Status(), 500u);
   store.throwing = false;
-  EXPECT_EQ(HandleSafely(req, ctx, "10.0.0.1").result(), bhttp::status::ok);
+  EXPECT_EQ(HandleSafely(req, ctx, "10.0.0.1").Status(), 200u);
 }
 
 TEST_F(HandlerTest, MethodsPathsAndTypes) {
@@ -286,11 +296,27 @@ class StaticTest : public HandlerTest {
     Write(base / "www" / ".env", "SECRET=1");
     Write(base / "outside.txt", "outside");
     std::filesystem::create_symlink(base / "outside.txt", base / "www" / "escape.txt");
+    std::filesystem::create_directories(base / "elsewhere");
+    Write(base / "elsewhere" / "outside.txt", "outside");
+    std::filesystem::create_symlink(base / "elsewhere", base / "www" / "escape-dir");
+    std::filesystem::create_directories(base / "www" / ".hidden");
+    Write(base / "www" / ".hidden" / "x.js", "hidden");
+    Write(base / "www" / "app.3fa9c1d2.js", kJs);
+    Write(base / "www" / "app.3fa9c1d2.js.gz", kJsGz);
+    Write(base / "www" / "app.3fa9c1d2.js.br", kJsBr);
+    Write(base / "www" / "data.bin.gz", "lone");
+    Reload();
+  }
+  void Reload() {
     std::string error;
     files = StaticFiles::Open((base / "www").string(), &error);
     ASSERT_TRUE(files) << error;
     ctx.files = &*files;
   }
+  // Stand-ins for the compressed forms: the server picks, it never decodes.
+  static constexpr const char* kJs = "console.log('plain');";
+  static constexpr const char* kJsGz = "gzip-bytes";
+  static constexpr const char* kJsBr = "br-bytes";
   void TearDown() override { std::filesystem::remove_all(base); }
   static void Write(const std::filesystem::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
@@ -310,10 +336,121 @@ TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
   EXPECT_EQ(Run(Get("/sub")).body(), "<p>sub</p>");
   for (const char* bad : {"/../outside.txt", "/sub/../../outside.txt", "/%2e%2e/outside.txt", "/sub/%2E%2E/%2E%2E/outside.txt",
                           "/escape.txt", "/.env", "/%2eenv", "/sub%2F..%2F..%2Foutside.txt", "/..%5Coutside.txt", "/%00",
-                          "/missing.js", "/%zz"}) {
+                          "/missing.js", "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt"}) {
     EXPECT_EQ(Run(Get(bad)).result(), bhttp::status::not_found) << bad;
   }
   EXPECT_EQ(Run(Post("/index.html", "a=1")).result(), bhttp::status::method_not_allowed);
+}
+
+TEST_F(StaticTest, ContentTypesByName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.html", "text/html; charset=utf-8"},          {"a.js", "text/javascript; charset=utf-8"},
+      {"a.mjs", "text/javascript; charset=utf-8"},     {"a.wasm", "application/wasm"},
+      {"a.css", "text/css; charset=utf-8"},            {"a.json", "application/json; charset=utf-8"},
+      {"a.webmanifest", "application/manifest+json"},  {"a.svg", "image/svg+xml"},
+      {"a.png", "image/png"},                          {"a.ico", "image/x-icon"},
+      {"a.woff2", "font/woff2"},                       {"a.woff", "font/woff"},
+      {"a.mp3", "audio/mpeg"},                         {"a.ogg", "audio/ogg"},
+      {"a.wav", "audio/wav"},                          {"a.txt", "text/plain; charset=utf-8"},
+      {"a.bin", "application/octet-stream"},
+  };
+  for (const auto& [name, type] : cases) Write(base / "www" / name, "x");
+  Reload();
+  for (const auto& [name, type] : cases) {
+    auto r = Run(Get(std::string("/") + name));
+    EXPECT_EQ(r.result(), bhttp::status::ok) << name;
+    EXPECT_EQ(r[bhttp::field::content_type], type) << name;
+  }
+}
+
+TEST_F(StaticTest, PicksThePrecompressedFormThatAcceptEncodingAllows) {
+  struct Case {
+    const char* accept;
+    const char* encoding;  // "" for the file as it is
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"gzip", "gzip"},
+      {"br", "br"},
+      {"gzip, deflate, br", "br"},
+      {"BR, GZIP", "br"},
+      {"br;q=0, gzip", "gzip"},
+      {"gzip;q=0.5, br;q=0.2", "gzip"},
+      {"gzip;q=0, br;q=0", ""},
+      {"deflate", ""},
+      {"*", "br"},
+      {"*;q=0, identity", ""},
+      {"identity;q=0, gzip", "gzip"},
+  };
+  const std::map<std::string, std::string> bodies = {{"", kJs}, {"gzip", kJsGz}, {"br", kJsBr}};
+  std::set<std::string> etags;
+  for (const auto& c : cases) {
+    auto req = Get("/app.3fa9c1d2.js");
+    if (*c.accept) req.set(bhttp::field::accept_encoding, c.accept);
+    auto r = Run(req);
+    EXPECT_EQ(r.result(), bhttp::status::ok) << c.accept;
+    EXPECT_EQ(r[bhttp::field::content_encoding], c.encoding) << c.accept;
+    EXPECT_EQ(r.body(), bodies.at(c.encoding)) << c.accept;
+    EXPECT_EQ(r[bhttp::field::content_type], "text/javascript; charset=utf-8") << c.accept;
+    EXPECT_EQ(r[bhttp::field::vary], "Accept-Encoding") << c.accept;
+    EXPECT_EQ(r[bhttp::field::content_length], std::to_string(r.body().size())) << c.accept;
+    etags.insert(std::string(r[bhttp::field::etag]));
+  }
+  EXPECT_EQ(etags.size(), 3u) << "one strong tag per form";
+  // A form is not a resource of its own; a .gz with no file beside it is.
+  EXPECT_EQ(Run(Get("/app.3fa9c1d2.js.gz")).result(), bhttp::status::not_found);
+  EXPECT_EQ(Run(Get("/app.3fa9c1d2.js.br")).result(), bhttp::status::not_found);
+  auto lone = Run(Get("/data.bin.gz"));
+  EXPECT_EQ(lone.result(), bhttp::status::ok);
+  EXPECT_EQ(lone[bhttp::field::content_type], "application/octet-stream");
+  EXPECT_EQ(lone[bhttp::field::content_encoding], "");
+  // A file with no forms does not vary.
+  auto plain = Get("/app.wasm");
+  plain.set(bhttp::field::accept_encoding, "br, gzip");
+  EXPECT_EQ(Run(plain).count(bhttp::field::vary), 0u);
+}
+
+TEST_F(StaticTest, CachingAndSecurityHeaders) {
+  for (const char* name : {"sw.js", "app.webmanifest", "style.css", "tovalo.3fa9c1d2.wasm", "tovalo.3FA9C1D2.wasm",
+                           "tovalo.3fa9c1.wasm", "3fa9c1d2.wasm", "x.0123456789abcdef.css"})
+    Write(base / "www" / name, "x");
+  Reload();
+  const std::pair<const char*, const char*> cases[] = {
+      {"/", "no-cache"},
+      {"/index.html", "no-cache"},
+      {"/sw.js", "no-cache"},
+      {"/app.webmanifest", "no-cache"},
+      {"/style.css", "no-cache"},
+      {"/app.wasm", "no-cache"},
+      {"/tovalo.3fa9c1d2.wasm", "public, max-age=31536000, immutable"},
+      {"/x.0123456789abcdef.css", "public, max-age=31536000, immutable"},
+      {"/app.3fa9c1d2.js", "public, max-age=31536000, immutable"},
+      {"/tovalo.3FA9C1D2.wasm", "no-cache"},  // not lower-case hex
+      {"/tovalo.3fa9c1.wasm", "no-cache"},    // too short
+      {"/3fa9c1d2.wasm", "no-cache"},         // no name before the hash
+  };
+  for (const auto& [path, cache] : cases) {
+    auto r = Run(Get(path));
+    ASSERT_EQ(r.result(), bhttp::status::ok) << path;
+    EXPECT_EQ(r[bhttp::field::cache_control], cache) << path;
+    EXPECT_EQ(r["Content-Security-Policy"], kDefaultCsp) << path;
+    EXPECT_EQ(r["X-Content-Type-Options"], "nosniff") << path;
+    EXPECT_EQ(r["Referrer-Policy"], "no-referrer") << path;
+    auto again = Get(path);
+    again.set(bhttp::field::if_none_match, r[bhttp::field::etag]);
+    auto nm = Run(again);
+    EXPECT_EQ(nm.result(), bhttp::status::not_modified) << path;
+    EXPECT_EQ(nm[bhttp::field::cache_control], cache) << path;
+    EXPECT_EQ(nm["Content-Security-Policy"], kDefaultCsp) << path;
+  }
+  // The policy is one setting of the server.
+  StaticOptions own;
+  own.csp = "default-src 'none'";
+  std::string error;
+  auto other = StaticFiles::Open((base / "www").string(), own, &error);
+  ASSERT_TRUE(other) << error;
+  ctx.files = &*other;
+  EXPECT_EQ(Run(Get("/"))["Content-Security-Policy"], "default-src 'none'");
 }
 
 TEST_F(StaticTest, ConditionalRequestsAndHead) {
@@ -321,13 +458,27 @@ TEST_F(StaticTest, ConditionalRequestsAndHead) {
   std::string etag(first[bhttp::field::etag]);
   std::string lastModified(first[bhttp::field::last_modified]);
   ASSERT_FALSE(etag.empty());
-  EXPECT_FALSE(first[bhttp::field::cache_control].empty());
+  EXPECT_EQ(etag.front(), '"') << "a strong tag";
 
   auto again = Get("/app.wasm");
   again.set(bhttp::field::if_none_match, "\"other\", " + etag);
   auto r304 = Run(again);
   EXPECT_EQ(r304.result(), bhttp::status::not_modified);
   EXPECT_TRUE(r304.body().empty());
+  EXPECT_EQ(r304[bhttp::field::etag], etag);
+  again.set(bhttp::field::if_none_match, "\"other\"");
+  EXPECT_EQ(Run(again).result(), bhttp::status::ok);
+
+  // The tag is that of the form answered: the plain file's tag does not match its gzip form.
+  auto js = Run(Get("/app.3fa9c1d2.js"));
+  auto gz = Get("/app.3fa9c1d2.js");
+  gz.set(bhttp::field::accept_encoding, "gzip");
+  gz.set(bhttp::field::if_none_match, js[bhttp::field::etag]);
+  EXPECT_EQ(Run(gz).result(), bhttp::status::ok);
+  gz.set(bhttp::field::if_none_match, Run(gz)[bhttp::field::etag]);
+  auto gz304 = Run(gz);
+  EXPECT_EQ(gz304.result(), bhttp::status::not_modified);
+  EXPECT_EQ(gz304[bhttp::field::vary], "Accept-Encoding");
 
   auto since = Get("/app.wasm");
   since.set(bhttp::field::if_modified_since, lastModified);
@@ -335,14 +486,30 @@ TEST_F(StaticTest, ConditionalRequestsAndHead) {
   since.set(bhttp::field::if_modified_since, "Thu, 01 Jan 1998 00:00:00 GMT");
   EXPECT_EQ(Run(since).result(), bhttp::status::ok);
 
-  // A changed file gets a new tag, so the old one no longer matches.
+  // Served from memory as loaded: a file changed on disk shows after a restart.
   Write(base / "www" / "app.wasm", "\0asm-longer");
-  EXPECT_EQ(Run(again).result(), bhttp::status::ok);
+  auto old = Run(Get("/app.wasm"));
+  EXPECT_EQ(old.body().size(), 4u);
+  EXPECT_EQ(old[bhttp::field::etag], etag);
+  Reload();
+  EXPECT_NE(Run(Get("/app.wasm"))[bhttp::field::etag], etag);
 
-  auto head = Run(Get("/index.html", bhttp::verb::head));
-  EXPECT_EQ(head.result(), bhttp::status::ok);
-  EXPECT_TRUE(head.body().empty());
-  EXPECT_EQ(head[bhttp::field::content_length], "11");
+  for (const char* path : {"/index.html", "/app.3fa9c1d2.js"}) {
+    auto head = Run(Get(path, bhttp::verb::head));
+    EXPECT_EQ(head.result(), bhttp::status::ok) << path;
+    EXPECT_TRUE(head.body().empty()) << path;
+    EXPECT_EQ(head[bhttp::field::content_length], std::to_string(Run(Get(path)).body().size())) << path;
+  }
+}
+
+TEST_F(StaticTest, RefusesAFolderThatIsMissingOrTooLarge) {
+  std::string error;
+  EXPECT_FALSE(StaticFiles::Open((base / "nowhere").string(), &error));
+  EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
+  StaticOptions small;
+  small.maxTotalBytes = 8;
+  EXPECT_FALSE(StaticFiles::Open((base / "www").string(), small, &error));
+  EXPECT_NE(error.find("MiB"), std::string::npos) << error;
 }
 
 }  // namespace

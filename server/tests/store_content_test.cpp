@@ -1,6 +1,8 @@
 // Challenge files: the seed content's rules and the JSON/CSV readers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -21,35 +23,39 @@ TEST(SeedContent, EveryCategoryHasEnoughWellFormedCards) {
   static const std::regex kDuel(R"(<b>\{Player1\}</b> vs <b>\{Player2\}</b>|<b>\{Player1\} vs \{Player2\}</b>)");
   static const std::regex kPlaceholder(R"(\{[^}]*\})");
   const std::set<std::string> known = {"{Player1}", "{Player2}", "{sips}", "{AtoZ}"};
-  int normal[5] = {}, duel[5] = {};
+  const std::set<std::string> languages = {"en", "fr", "es", "it", "sv", "da", "nl", "fi", "de", "pl", "no", "ru"};
+  std::map<std::string, std::array<int, 5>> normal, duel;
   std::set<std::string> questions;
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.question);
+    SCOPED_TRACE(r.lang + ": " + r.question);
     EXPECT_EQ(CheckRow(r), "");
-    ASSERT_EQ(r.lang, "en");
+    ASSERT_TRUE(languages.count(r.lang));
     ASSERT_GE(r.category, 0);
     ASSERT_LE(r.category, 4);
     EXPECT_GE(r.players, 2);
-    EXPECT_TRUE(questions.insert(r.question).second) << "duplicate";
+    EXPECT_TRUE(questions.insert(r.lang + std::to_string(r.category) + r.question).second) << "duplicate";
     // The game treats any "vs" as a duel, so a normal card must not contain it by accident.
     bool isDuel = r.question.find("vs") != std::string::npos;
     if (isDuel) {
       EXPECT_TRUE(std::regex_search(r.question, kDuel)) << "duel not in a form the game shows";
-      ++duel[r.category];
+      ++duel[r.lang][r.category];
     } else {
-      ++normal[r.category];
+      ++normal[r.lang][r.category];
     }
     for (std::sregex_iterator it(r.question.begin(), r.question.end(), kPlaceholder), end; it != end; ++it)
       EXPECT_TRUE(known.count(it->str())) << "unknown placeholder " << it->str();
     // "(s)" follows the word it pluralises, and only where a sip count decides it.
+    if (r.lang != "en" && r.lang != "fr" && r.lang != "es") continue;
     for (size_t at = r.question.find("(s)"); at != std::string::npos; at = r.question.find("(s)", at + 1)) {
       EXPECT_TRUE(at > 0 && std::isalpha(static_cast<unsigned char>(r.question[at - 1])));
       EXPECT_NE(r.question.find("{sips}"), std::string::npos);
     }
   }
-  for (int c = 0; c < 5; ++c) {
-    EXPECT_GE(normal[c], 30) << "category " << c;
-    EXPECT_GE(duel[c], 5) << "category " << c;
+  for (const std::string& lang : languages) {
+    for (int c = 0; c < 5; ++c) {
+      EXPECT_GE(normal[lang][c], 30) << lang << " category " << c;
+      EXPECT_GE(duel[lang][c], 5) << lang << " category " << c;
+    }
   }
   std::set<int> colours;
   for (const auto& r : rows) colours.insert(r.colortemp);
@@ -57,8 +63,9 @@ TEST(SeedContent, EveryCategoryHasEnoughWellFormedCards) {
 }
 
 TEST(SeedContent, TeamCategoryAddressesTeams) {
+  // The English word; other languages name teams in their own.
   for (const auto& r : Seed()) {
-    if (r.category != 3 || r.question.find("vs") != std::string::npos) continue;
+    if (r.lang != "en" || r.category != 3 || r.question.find("vs") != std::string::npos) continue;
     EXPECT_NE(r.question.find("eam"), std::string::npos) << r.question;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "game/Components.h"
 #include "game/core/GameData.h"
 #include "game/screens/LevelManager.h"
+#include "game/util/Screenshot.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/native/HtmlLayout.h"
 
@@ -17,16 +19,38 @@
 #error "TOVALO_SOURCE_DIR must name the source tree"
 #endif
 
+// The real layouts of layout/, unless a test gives a screen of its own.
+class HarnessLayouts : public tovalo::LayoutSource {
+ public:
+  bool Load(std::string_view screen, tovalo::LayoutNode& root, std::string& error) override {
+    auto it = html.find(screen);
+    if (it != html.end()) return tovalo::ParseHtmlLayout(it->second, root, &error);
+    return files.Load(screen, root, error);
+  }
+  std::map<std::string, std::string, std::less<>> html;
+  tovalo::HtmlLayoutSource files{std::string(TOVALO_SOURCE_DIR) + "/layout"};
+};
+
 class GameHarness {
  public:
-  GameHarness() : layouts(std::string(TOVALO_SOURCE_DIR) + "/layout") {
-    GameData::Reset();
-    LevelManager::isloadedcontent = false;
-    std::string error;
-    EXPECT_TRUE(platform.LoadLanguages(std::string(TOVALO_SOURCE_DIR) + "/i18n", &error)) << error;
+  GameHarness() {
+    ResetRun();
+    LoadLanguages();
     RegisterGameComponents(registry);
     engine = std::make_unique<tovalo::Engine>(platform.services(), layouts, registry);
     engine->SetViewSink(&platform.view);
+  }
+
+  // The app closed and started again on the same device: the preferences, the
+  // chosen language and the notifications stay, everything of the run goes.
+  void Relaunch() {
+    engine.reset();
+    ResetRun();
+    std::string language = platform.localization.remembered;
+    platform.localization = tovalo::fake::Terms();
+    platform.localization.remembered = language;
+    LoadLanguages();
+    engine = std::make_unique<tovalo::Engine>(platform.services(), layouts, registry);
   }
   ~GameHarness() {
     engine.reset();
@@ -69,8 +93,19 @@ class GameHarness {
     GameData::PlayerList(list);
   }
 
+  // What a new run of the app starts with.
+  static void ResetRun() {
+    GameData::Reset();
+    LevelManager::isloadedcontent = false;
+    Screenshot::count = 0;
+  }
+  void LoadLanguages() {
+    std::string error;
+    EXPECT_TRUE(platform.LoadLanguages(std::string(TOVALO_SOURCE_DIR) + "/i18n", &error)) << error;
+  }
+
   tovalo::fake::Platform platform;
-  tovalo::HtmlLayoutSource layouts;
+  HarnessLayouts layouts;
   tovalo::ComponentRegistry registry;
   std::unique_ptr<tovalo::Engine> engine;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Args.h"
 #include "cli/Commands.h"
 #include "store/Content.h"
 #include "store/Store.h"
@@ -17,80 +18,6 @@ namespace tovalo::server {
 namespace {
 
 constexpr int kOk = 0, kRuntime = 1, kUsage = 2;
-
-struct OptionDef {
-  const char* name;  // without the leading "--"
-  bool takesValue;
-};
-
-struct Parsed {
-  std::map<std::string, std::string> opts;
-  std::vector<std::string> positional;
-  bool help = false;
-  std::string db = "tovalo.db";
-};
-
-// "--name value", "--name=value", "--help"/"-h"; "--" ends the options.
-bool ParseArgs(int argc, char** argv, std::initializer_list<OptionDef> defs, Parsed* out, std::string* error) {
-  bool optionsDone = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (optionsDone || a.size() < 2 || a[0] != '-' ) {
-      out->positional.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      optionsDone = true;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
-      out->help = true;
-      continue;
-    }
-    if (a.rfind("--", 0) != 0) {
-      *error = "unknown option " + a;
-      return false;
-    }
-    std::string name = a.substr(2), value;
-    bool inlineValue = false;
-    if (auto eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-      inlineValue = true;
-    }
-    const OptionDef* def = nullptr;
-    if (name == "db") {
-      static const OptionDef db{"db", true};
-      def = &db;
-    }
-    for (const auto& s : defs)
-      if (name == s.name) def = &s;
-    if (!def) {
-      *error = "unknown option --" + name;
-      return false;
-    }
-    if (def->takesValue && !inlineValue) {
-      if (i + 1 >= argc) {
-        *error = "--" + name + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-    } else if (!def->takesValue && inlineValue) {
-      *error = "--" + name + " takes no value";
-      return false;
-    }
-    if (name == "db") {
-      if (value.empty()) {
-        *error = "--db needs a path or a postgresql:// URL";
-        return false;
-      }
-      out->db = value;
-    } else {
-      out->opts[name] = value;
-    }
-  }
-  return true;
-}
 
 int Usage(const char* cmd, const std::string& error, const char* help) {
   std::fprintf(stderr, "tovalo-server %s: %s\n\n%s", cmd, error.c_str(), help);

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "http/AcceptEncoding.h"
 #include "http/FormDecoder.h"
+#include "http/Gzip.h"
 #include "http/RateLimiter.h"
 #include "http/StaticFiles.h"
 #include "http/Statement.h"
@@ -14,6 +16,7 @@ namespace bhttp = boost::beast::http;
 namespace {
 
 constexpr char kServerName[] = "tovalo-server";
+constexpr std::string_view kJsonType = "application/json; charset=utf-8";
 
 bool IsFormType(std::string_view ct) {
   std::size_t semi = ct.find(';');
@@ -29,43 +32,88 @@ bool IsFormType(std::string_view ct) {
   return true;
 }
 
-Response StoreFailure(const Request& req, const std::string& what, const std::string& error) {
+// The fields every answer of the posts carries.
+HeadBuilder PostHead(std::string_view contentType) {
+  HeadBuilder h(200, "OK");
+  h.Field("Server", kServerName);
+  h.Field("Content-Type", contentType);
+  h.Field("Cache-Control", "no-store");
+  h.Field("X-Content-Type-Options", "nosniff");
+  h.Field("Referrer-Policy", "no-referrer");
+  return h;
+}
+
+// The two soft answers never change: made once.
+struct SoftAnswers {
+  std::string soft, normal;
+  SoftAnswers() {
+    auto make = [](std::string_view body) {
+      return PostHead("text/plain; charset=utf-8").Length(body.size()).Take();
+    };
+    soft = make(wire::kSoftAnswer);
+    normal = make(wire::kNormalAnswer);
+  }
+  Prebuilt Answer(bool isSoft, bool head) const {
+    Prebuilt p;
+    p.head = isSoft ? soft : normal;
+    if (!head) p.body = isSoft ? wire::kSoftAnswer : wire::kNormalAnswer;
+    return p;
+  }
+};
+
+const SoftAnswers& Soft() {
+  static const SoftAnswers answers;
+  return answers;
+}
+
+Reply Built(Response res) {
+  Reply r;
+  r.built = std::move(res);
+  return r;
+}
+
+Reply Ready(Prebuilt p) {
+  Reply r;
+  r.ready = std::move(p);
+  return r;
+}
+
+Reply StoreFailure(const Request& req, const std::string& what, const std::string& error) {
   // The reason goes to the operator's log, not to the client.
   std::fprintf(stderr, "tovalo-server: store error on %s: %s\n", what.c_str(), error.c_str());
-  return TextResponse(bhttp::status::service_unavailable, "storage unavailable", req.version(), req.keep_alive());
+  return Built(TextResponse(bhttp::status::service_unavailable, "storage unavailable", req.version(), req.keep_alive()));
 }
 
-Response Json(const Request& req, std::string body) {
-  Response res{bhttp::status::ok, req.version()};
-  res.set(bhttp::field::content_type, "application/json; charset=utf-8");
-  res.set(bhttp::field::cache_control, "no-store");
-  res.body() = std::move(body);
-  res.keep_alive(req.keep_alive());
-  res.prepare_payload();
-  return res;
-}
-
-Response Text(const Request& req, std::string body) {
+Reply Text(const Request& req, std::string body) {
   Response res = TextResponse(bhttp::status::ok, std::move(body), req.version(), req.keep_alive());
   res.set(bhttp::field::cache_control, "no-store");
-  return res;
+  return Built(std::move(res));
 }
 
-Response BadRequest(const Request& req, std::string reason) {
-  return TextResponse(bhttp::status::bad_request, std::move(reason), req.version(), req.keep_alive());
+Reply BadRequest(const Request& req, std::string reason) {
+  return Built(TextResponse(bhttp::status::bad_request, std::move(reason), req.version(), req.keep_alive()));
 }
 
-Response MethodNotAllowed(const Request& req, const char* allow) {
+Reply MethodNotAllowed(const Request& req, const char* allow) {
   Response res = TextResponse(bhttp::status::method_not_allowed, "method not allowed", req.version(),
                               req.keep_alive());
   res.set(bhttp::field::allow, allow);
-  return res;
+  return Built(std::move(res));
+}
+
+Reply NotFound(const Request& req, const char* what = "not found") {
+  return Built(TextResponse(bhttp::status::not_found, what, req.version(), req.keep_alive()));
+}
+
+std::string_view FieldOf(const Request& req, bhttp::field f) {
+  auto it = req.find(f);
+  return it == req.end() ? std::string_view() : Sv(it->value());
 }
 
 // "rownbr" is required and a decimal integer for the feed and soft posts;
 // its value carries no meaning here.
 bool CheckRownbr(const FormResult& form, std::string* reason) {
-  const std::string* r = form.Find("rownbr");
+  const std::string* r = form.Find(wire::kRownbrField);
   std::int32_t n = 0;
   if (r == nullptr) {
     *reason = "missing field rownbr";
@@ -82,168 +130,226 @@ bool CheckRownbr(const FormResult& form, std::string* reason) {
 // means something this service does not do.
 bool CheckFields(const FormResult& form, bool withRownbr, std::string* reason) {
   for (const auto& f : form.fields) {
-    if (f.name == "query" || (withRownbr && f.name == "rownbr")) continue;
+    if (f.name == wire::kQueryField || (withRownbr && f.name == wire::kRownbrField)) continue;
     *reason = "unexpected field " + f.name.substr(0, 32);
     return false;
   }
-  if (form.Find("query") == nullptr) {
+  if (form.Find(wire::kQueryField) == nullptr) {
     *reason = "missing field query";
     return false;
   }
   return true;
 }
 
-Response HandlePost(const Request& req, std::string_view path, const ServiceContext& ctx,
-                    const std::string& peer) {
+// cacheOnly: give nothing rather than wait on the database.
+std::optional<Reply> HandlePost(const Request& req, const Route& route, const ServiceContext& ctx,
+                                const std::string& peer, bool cacheOnly) {
   if (req.method() != bhttp::verb::post) return MethodNotAllowed(req, "POST");
   auto ct = req.find(bhttp::field::content_type);
   if (ct != req.end() && !IsFormType(Sv(ct->value()))) {
-    return TextResponse(bhttp::status::unsupported_media_type, "expected application/x-www-form-urlencoded",
-                        req.version(), req.keep_alive());
+    return Built(TextResponse(bhttp::status::unsupported_media_type, "expected application/x-www-form-urlencoded",
+                              req.version(), req.keep_alive()));
   }
-  const bool vote = path == kVotePath;
+  const bool vote = route.kind == RouteKind::Vote;
+  if (vote && cacheOnly) return std::nullopt;
   // Checked before the form is even decoded, so a flood costs little.
   if (vote && ctx.voteLimiter != nullptr && !ctx.voteLimiter->Allow(peer)) {
     Response res = TextResponse(bhttp::status::too_many_requests, "too many votes", req.version(), req.keep_alive());
     res.set(bhttp::field::retry_after, "1");
-    return res;
+    return Built(std::move(res));
   }
   FormResult form = DecodeForm(req.body());
   if (!form.ok) return BadRequest(req, form.error);
   std::string reason;
   if (!CheckFields(form, !vote, &reason)) return BadRequest(req, reason);
   if (!vote && !CheckRownbr(form, &reason)) return BadRequest(req, reason);
-  const std::string& query = *form.Find("query");
+  const std::string& query = *form.Find(wire::kQueryField);
 
-  if (path == kFeedPath) {
+  if (route.kind == RouteKind::Feed) {
     auto q = RecogniseFeed(query);
     if (!q.ok) return BadRequest(req, q.error);
-    auto r = ctx.store->FeedJson(q.value.lang, q.value.category, q.value.maxPlayers);
-    if (r.status != StoreStatus::Ok) return StoreFailure(req, "feed", r.error);
-    return Json(req, std::move(r.value));
+    const bool gzip = AcceptsGzip(FieldOf(req, bhttp::field::accept_encoding));
+    auto cached = std::static_pointer_cast<const FeedAnswers>(
+        ctx.store->CachedFeed(q.value.lang, q.value.category, q.value.maxPlayers));
+    if (!cached && cacheOnly) return std::nullopt;
+    if (!cached) {
+      auto r = ctx.store->FeedJson(q.value.lang, q.value.category, q.value.maxPlayers);
+      if (r.status != StoreStatus::Ok) return StoreFailure(req, "feed", r.error);
+      // Filled by the call above when the store prepares feeds; a store
+      // that does not (or a change in between) gets them made here.
+      cached = std::static_pointer_cast<const FeedAnswers>(
+          ctx.store->CachedFeed(q.value.lang, q.value.category, q.value.maxPlayers));
+      if (!cached) cached = std::make_shared<const FeedAnswers>(r.value);
+    }
+    Prebuilt p = cached->Answer(false, gzip);
+    p.keep = cached;
+    return Ready(std::move(p));
   }
-  if (path == kSoftPath) {
+  if (route.kind == RouteKind::Soft) {
     auto q = RecogniseSoft(query);
     if (!q.ok) return BadRequest(req, q.error);
-    auto r = ctx.store->IsSoft(q.value.app, q.value.version, q.value.platform);
-    if (r.status != StoreStatus::Ok) return StoreFailure(req, "soft", r.error);
-    return Text(req, r.value ? "11" : "10");
+    std::optional<bool> soft = ctx.store->CachedSoft(q.value.app, q.value.version, q.value.platform);
+    if (!soft && cacheOnly) return std::nullopt;
+    if (!soft) {
+      auto r = ctx.store->IsSoft(q.value.app, q.value.version, q.value.platform);
+      if (r.status != StoreStatus::Ok) return StoreFailure(req, "soft", r.error);
+      soft = r.value;
+    }
+    return Ready(Soft().Answer(*soft, false));
   }
   auto q = RecogniseVote(query);
   if (!q.ok) return BadRequest(req, q.error);
   auto r = ctx.store->Vote(q.value.id, q.value.good ? VoteKind::Good : VoteKind::Bad);
-  if (r.status == StoreStatus::NotFound) {
-    return TextResponse(bhttp::status::not_found, "no challenge with that id", req.version(), req.keep_alive());
-  }
+  if (r.status == StoreStatus::NotFound) return NotFound(req, "no challenge with that id");
   if (r.status != StoreStatus::Ok) return StoreFailure(req, "vote", r.error);
   return Text(req, "ok");
 }
 
-Response HandleHealth(const Request& req, const ServiceContext& ctx) {
+Reply HandleHealth(const Request& req, const ServiceContext& ctx) {
   if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
     return MethodNotAllowed(req, "GET, HEAD");
   }
   auto r = ctx.store->SchemaVersion();
   if (r.status != StoreStatus::Ok) return StoreFailure(req, "health check", r.error);
-  Response res = Text(req, "ok");
-  if (req.method() == bhttp::verb::head) res.body().clear();
+  Reply res = Text(req, "ok");
+  if (req.method() == bhttp::verb::head) res.built.body().clear();
   return res;
 }
 
-bool EtagMatches(std::string_view header, std::string_view etag) {
-  // A list of tags, possibly weak ("W/"), or "*".
-  std::size_t pos = 0;
-  while (pos < header.size()) {
-    std::size_t comma = header.find(',', pos);
-    if (comma == std::string_view::npos) comma = header.size();
-    std::string_view tag = header.substr(pos, comma - pos);
-    while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
-    while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
-    if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
-    if (tag == "*" || tag == etag) return true;
-    pos = comma + 1;
-  }
-  return false;
-}
-
-Response HandleStatic(const Request& req, const ServiceContext& ctx) {
-  auto file = ctx.files->Resolve(Sv(req.target()));
-  if (!file) return TextResponse(bhttp::status::not_found, "not found", req.version(), req.keep_alive());
+Reply HandleStatic(const Request& req, const ServiceContext& ctx) {
+  const StaticEntry* file = ctx.files->Find(Sv(req.target()));
+  if (!file) return NotFound(req);
   if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
     return MethodNotAllowed(req, "GET, HEAD");
   }
-  bool notModified = false;
-  auto inm = req.find(bhttp::field::if_none_match);
-  if (inm != req.end()) {
-    notModified = EtagMatches(Sv(inm->value()), file->etag);
-  } else if (auto ims = req.find(bhttp::field::if_modified_since); ims != req.end()) {
-    auto t = StaticFiles::ParseHttpDate(Sv(ims->value()));
-    notModified = t && file->mtime <= *t;
+  return Ready(StaticFiles::Answer(*file, req.method() == bhttp::verb::head,
+                                   FieldOf(req, bhttp::field::accept_encoding),
+                                   FieldOf(req, bhttp::field::if_none_match),
+                                   FieldOf(req, bhttp::field::if_modified_since)));
+}
+
+std::optional<Reply> Dispatch(const Request& req, const ServiceContext& ctx, const std::string& peer,
+                              bool withoutWaiting) {
+  std::optional<Reply> reply;
+  if (const Route* route = FindRoute(Sv(req.target()))) {
+    if (withoutWaiting && route->wait == Wait::Always) return std::nullopt;
+    if (route->kind == RouteKind::Health) {
+      reply = HandleHealth(req, ctx);
+    } else {
+      reply = HandlePost(req, *route, ctx, peer, withoutWaiting && route->wait == Wait::OnMiss);
+      if (!reply) return std::nullopt;
+    }
+  } else if (ctx.files != nullptr) {
+    reply = HandleStatic(req, ctx);
+  } else {
+    reply = NotFound(req);
   }
-  Response res{notModified ? bhttp::status::not_modified : bhttp::status::ok, req.version()};
-  res.set(bhttp::field::etag, file->etag);
-  res.set(bhttp::field::last_modified, file->lastModified);
-  res.set(bhttp::field::cache_control, file->cacheControl);
-  res.keep_alive(req.keep_alive());
-  if (notModified) return res;
-  res.set(bhttp::field::content_type, file->contentType);
-  if (req.method() == bhttp::verb::head) {
-    res.content_length(file->size);
-    return res;
-  }
-  if (!StaticFiles::Read(*file, &res.body())) {
-    return TextResponse(bhttp::status::internal_server_error, "cannot read file", req.version(), false);
-  }
-  res.prepare_payload();
-  return res;
+  if (!reply->ready) reply->built.set(bhttp::field::server, kServerName);
+  return reply;
+}
+
+Reply InternalError(const Request& req) {
+  // Closing after a fault: whatever state the connection was in is suspect.
+  Response res = TextResponse(bhttp::status::internal_server_error, "internal error", req.version(), false);
+  res.set(bhttp::field::server, kServerName);
+  return Built(std::move(res));
 }
 
 }  // namespace
 
+FeedAnswers::FeedAnswers(const std::string& json) : json_(json), gzip_(Gzip(json)) {
+  headPlain_ = PostHead(kJsonType).Field("Vary", "Accept-Encoding").Length(json_.size()).Take();
+  if (!gzip_.empty()) {
+    headGzip_ =
+        PostHead(kJsonType).Field("Vary", "Accept-Encoding").Field("Content-Encoding", "gzip").Length(gzip_.size()).Take();
+  }
+}
+
+Prebuilt FeedAnswers::Answer(bool head, bool gzip) const {
+  Prebuilt p;
+  const bool z = gzip && !gzip_.empty();
+  p.head = z ? headGzip_ : headPlain_;
+  if (!head) p.body = z ? gzip_ : json_;
+  return p;
+}
+
+bool AcceptsGzip(std::string_view acceptEncoding) {
+  if (acceptEncoding.empty()) return false;
+  Coding c = ParseAcceptEncoding(acceptEncoding);
+  return Weight(c, c.gzip, false) > 0;
+}
+
+const Route* FindRoute(std::string_view target) {
+  std::string_view path = target.substr(0, target.find('?'));
+  for (const Route& r : kRoutes) {
+    if (r.path == path) return &r;
+  }
+  return nullptr;
+}
+
 Response TextResponse(bhttp::status status, std::string text, unsigned version, bool keepAlive) {
   Response res{status, version};
   res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
+  res.set("X-Content-Type-Options", "nosniff");
   res.body() = std::move(text);
   res.keep_alive(keepAlive);
   res.prepare_payload();
   return res;
 }
 
-Response HandleSafely(const Request& req, const ServiceContext& ctx, const std::string& peer) noexcept {
+Reply Handle(const Request& req, const ServiceContext& ctx, const std::string& peer) {
+  return *Dispatch(req, ctx, peer, false);
+}
+
+std::optional<Reply> HandleWithoutWaiting(const Request& req, const ServiceContext& ctx, const std::string& peer) {
+  return Dispatch(req, ctx, peer, true);
+}
+
+Reply HandleSafely(const Request& req, const ServiceContext& ctx, const std::string& peer) noexcept {
   try {
-    return HandleRequest(req, ctx, peer);
+    return Handle(req, ctx, peer);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tovalo-server: request failed: %s\n", e.what());
   } catch (...) {
     std::fprintf(stderr, "tovalo-server: request failed\n");
   }
-  // Closing after a fault: whatever state the connection was in is suspect.
-  Response res = TextResponse(bhttp::status::internal_server_error, "internal error", req.version(), false);
-  res.set(bhttp::field::server, kServerName);
-  return res;
+  return InternalError(req);
 }
 
-bool MayBlock(const Request& req) {
-  std::string_view target = Sv(req.target());
-  std::string_view path = target.substr(0, target.find('?'));
-  return path == kVotePath || path == kSoftPath || path == "/healthz";
+std::optional<Reply> HandleWithoutWaitingSafely(const Request& req, const ServiceContext& ctx,
+                                                const std::string& peer) noexcept {
+  try {
+    return HandleWithoutWaiting(req, ctx, peer);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovalo-server: request failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "tovalo-server: request failed\n");
+  }
+  return InternalError(req);
+}
+
+Response ToResponse(const Reply& reply, const Request& req) {
+  if (!reply.ready) return reply.built;
+  const Prebuilt& p = *reply.ready;
+  Response res{static_cast<bhttp::status>(p.status), req.version()};
+  std::string_view head = p.head;
+  std::size_t eol = head.find("\r\n");
+  head.remove_prefix(eol + 2);
+  while (!head.empty()) {
+    eol = head.find("\r\n");
+    std::string_view line = head.substr(0, eol);
+    head.remove_prefix(eol + 2);
+    std::size_t colon = line.find(':');
+    auto name = line.substr(0, colon), value = line.substr(colon + 2);
+    res.insert(boost::beast::string_view(name.data(), name.size()), boost::beast::string_view(value.data(), value.size()));
+  }
+  res.body() = std::string(p.body);
+  res.keep_alive(req.keep_alive());
+  return res;
 }
 
 Response HandleRequest(const Request& req, const ServiceContext& ctx, const std::string& peer) {
-  std::string_view target = Sv(req.target());
-  std::string_view path = target.substr(0, target.find('?'));
-  Response res;
-  if (path == kFeedPath || path == kSoftPath || path == kVotePath) {
-    res = HandlePost(req, path, ctx, peer);
-  } else if (path == "/healthz") {
-    res = HandleHealth(req, ctx);
-  } else if (ctx.files != nullptr) {
-    res = HandleStatic(req, ctx);
-  } else {
-    res = TextResponse(bhttp::status::not_found, "not found", req.version(), req.keep_alive());
-  }
-  res.set(bhttp::field::server, kServerName);
-  return res;
+  return ToResponse(HandleSafely(req, ctx, peer), req);
 }
 
 }  // namespace tovalo::server::http

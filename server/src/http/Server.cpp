@@ -9,6 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -29,46 +34,97 @@ namespace {
 
 // One line per request: time, peer, method, target, status, body bytes,
 // microseconds from the complete request to the written answer. Never the body.
+// Each I/O thread fills a buffer of its own (its lock is only ever contended
+// by the flush timer), so the threads never queue on one lock; the timer
+// writes every buffer out with one write(2) of whole lines each.
 class AccessLog {
  public:
-  explicit AccessLog(bool enabled) : enabled_(enabled) {}
+  explicit AccessLog(bool enabled) : enabled_(enabled), id_(++lastId_) {}
 
   void Write(const std::string& peer, std::string_view method, std::string_view target, unsigned status,
              std::size_t bytes, long long micros) {
     if (!enabled_) return;
+    Buffer& b = Mine();
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-    std::string line;
-    line.reserve(128);
-    line += stamp;
-    line += ' ';
+    std::lock_guard<std::mutex> lock(b.mu);
+    if (t != b.second) {
+      std::tm tm{};
+      ::gmtime_r(&t, &tm);
+      std::snprintf(b.stamp, sizeof b.stamp, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+      b.second = t;
+    }
+    std::string& line = b.text;
+    line += b.stamp;
+    line += static_cast<char>('0' + ms / 100);
+    line += static_cast<char>('0' + ms / 10 % 10);
+    line += static_cast<char>('0' + ms % 10);
+    line += "Z ";
     line += peer;
     line += ' ';
     Clean(method.empty() ? std::string_view("-") : method, &line);
     line += ' ';
     Clean(target.empty() ? std::string_view("-") : target, &line);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " %u %zu %lld\n", status, bytes, micros);
-    line += tail;
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    dirty_ = true;
+    Number(status, &line);
+    Number(bytes, &line);
+    Number(micros, &line);
+    line += '\n';
+    if (line.size() > kFlushBytes) Out(&line);
   }
 
-  // Called by a timer: one flush per tick instead of one write per request.
+  // Called by a timer and at the end: one write per buffer instead of one per request.
   void Flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (dirty_) std::fflush(stdout);
-    dirty_ = false;
+    std::lock_guard<std::mutex> registry(registryMu_);
+    for (auto& b : buffers_) {
+      std::lock_guard<std::mutex> lock(b->mu);
+      Out(&b->text);
+    }
   }
 
  private:
+  static constexpr std::size_t kFlushBytes = 64 * 1024;
+
+  struct Buffer {
+    std::mutex mu;
+    std::string text;
+    std::time_t second = -1;
+    char stamp[32] = {};
+  };
+
+  Buffer& Mine() {
+    thread_local std::uint64_t owner = 0;
+    thread_local Buffer* mine = nullptr;
+    if (owner != id_) {
+      std::lock_guard<std::mutex> registry(registryMu_);
+      buffers_.push_back(std::make_unique<Buffer>());
+      mine = buffers_.back().get();
+      owner = id_;
+    }
+    return *mine;
+  }
+
+  template <typename N>
+  static void Number(N n, std::string* out) {
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    *out += ' ';
+    out->append(buf, static_cast<std::size_t>(end - buf));
+  }
+
+  // Whole lines with one call; a reader that went away loses them (SIGPIPE is ignored).
+  static void Out(std::string* text) {
+    std::size_t done = 0;
+    while (done < text->size()) {
+      ssize_t n = ::write(STDOUT_FILENO, text->data() + done, text->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    text->clear();
+  }
+
   // A target is the client's text: control characters and spaces would let
   // it forge log lines or columns.
   static void Clean(std::string_view s, std::string* out) {
@@ -76,9 +132,11 @@ class AccessLog {
     for (char c : s) out->push_back((static_cast<unsigned char>(c) <= ' ' || c == 0x7f) ? '?' : c);
   }
 
+  static inline std::atomic<std::uint64_t> lastId_{0};
   bool enabled_;
-  bool dirty_ = false;
-  std::mutex mutex_;
+  std::uint64_t id_;
+  std::mutex registryMu_;
+  std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 
 void FlushEvery(net::steady_timer& timer, AccessLog& log) {
@@ -97,6 +155,12 @@ struct Shared {
   AccessLog log;
   std::atomic<std::size_t> connections{0};
 };
+
+// A limit as its refusals name it: "16 KiB", "1500 bytes".
+std::string Bytes(std::size_t n) {
+  if (n >= 1024 && n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
+  return std::to_string(n) + " bytes";
+}
 
 bool IsFramingError(const beast::error_code& ec) {
   return &ec.category() == &bhttp::make_error_code(bhttp::error::bad_target).category() &&
@@ -163,7 +227,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     const auto& h = parser_->get();
     // Refused on the announced length alone: the body is never read.
     if (auto len = parser_->content_length(); len && *len > Opt().bodyLimit) {
-      return WriteError(bhttp::status::payload_too_large, "body over 16 KiB");
+      return WriteError(bhttp::status::payload_too_large, "body over " + Bytes(Opt().bodyLimit));
     }
     if (parser_->is_done()) return Dispatch();
     auto expect = h.find(bhttp::field::expect);
@@ -193,8 +257,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void OnReadError(beast::error_code ec) {
-    if (ec == bhttp::error::header_limit) return WriteError(bhttp::status::request_header_fields_too_large, "header over 8 KiB");
-    if (ec == bhttp::error::body_limit) return WriteError(bhttp::status::payload_too_large, "body over 16 KiB");
+    if (ec == bhttp::error::header_limit)
+      return WriteError(bhttp::status::request_header_fields_too_large, "header over " + Bytes(Opt().headerLimit));
+    if (ec == bhttp::error::body_limit)
+      return WriteError(bhttp::status::payload_too_large, "body over " + Bytes(Opt().bodyLimit));
     if (IsFramingError(ec)) return WriteError(bhttp::status::bad_request, "malformed request: " + ec.message());
     // End of stream, timeout (the socket is already closed), reset: nothing to answer.
     if (ec != beast::error::timeout) Close();
@@ -202,20 +268,21 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void Dispatch() {
     req_ = parser_->release();
-    if (shared_.handlerPool == nullptr || !MayBlock(req_)) {
-      Handle();
+    if (shared_.handlerPool == nullptr) {
+      reply_ = HandleSafely(req_, shared_.ctx, limiterKey_);
+      return Write();
+    }
+    // Cached answers, static files and refusals on this thread; only what
+    // waits on the database goes to the pool and comes back.
+    if (auto now = HandleWithoutWaitingSafely(req_, shared_.ctx, limiterKey_)) {
+      reply_ = std::move(*now);
       return Write();
     }
     auto self = this->shared_from_this();
     net::post(*shared_.handlerPool, [self] {
-      self->Handle();
+      self->reply_ = HandleSafely(self->req_, self->shared_.ctx, self->limiterKey_);
       net::post(self->stream_.get_executor(), [self] { self->Write(); });
     });
-  }
-
-  void Handle() {
-    res_ = HandleSafely(req_, shared_.ctx, limiterKey_);
-    closeAfter_ = res_.need_eof();
   }
 
   void WriteError(bhttp::status status, std::string reason) {
@@ -225,26 +292,37 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       req_.method_string(parser_->get().method_string());
       req_.target(parser_->get().target());
     }
-    res_ = TextResponse(status, std::move(reason), 11, false);
-    res_.set(bhttp::field::server, "tovalo-server");
-    closeAfter_ = true;
+    reply_ = Reply{};
+    reply_.built = TextResponse(status, std::move(reason), 11, false);
+    reply_.built.set(bhttp::field::server, "tovalo-server");
     drain_ = true;
     Write();
   }
 
   void Write() {
     beast::get_lowest_layer(stream_).expires_after(Opt().writeDeadline);
-    bhttp::async_write(stream_, res_, beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
+    if (reply_.ready) {
+      // The prebuilt bytes as they are: head, Connection field and blank line, body.
+      closeAfter_ = drain_ || !req_.keep_alive();
+      const Prebuilt& p = *reply_.ready;
+      std::array<net::const_buffer, 3> buffers{net::buffer(p.head.data(), p.head.size()),
+                                              net::buffer(HeadEnd(req_.version(), !closeAfter_)),
+                                              net::buffer(p.body.data(), p.body.size())};
+      return net::async_write(stream_, buffers,
+                              beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
+    }
+    closeAfter_ = drain_ || reply_.built.need_eof();
+    bhttp::async_write(stream_, reply_.built, beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
   }
 
   void OnWrite(beast::error_code ec, std::size_t) {
     auto micros = start_ ? std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *start_).count() : 0;
-    shared_.log.Write(peer_, Sv(req_.method_string()), Sv(req_.target()), res_.result_int(), res_.body().size(), micros);
+    shared_.log.Write(peer_, Sv(req_.method_string()), Sv(req_.target()), reply_.Status(), reply_.BodyBytes(), micros);
     start_.reset();
     if (ec) return;
     if (closeAfter_) return Close();
     req_ = {};
-    res_ = {};
+    reply_ = {};
     ReadHeader();
   }
 
@@ -286,7 +364,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::optional<bhttp::response<bhttp::empty_body>> continue_;
   Request req_;
-  Response res_;
+  Reply reply_;
   std::optional<std::chrono::steady_clock::time_point> start_;
   bool closeAfter_ = false;
   bool drain_ = false;
@@ -488,6 +566,7 @@ int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
   contexts.Run();
   if (pool) pool->join();
   std::fflush(stdout);
+  shared.log.Flush();
   return 0;
 }
 

@@ -1,6 +1,9 @@
 #include "http/Statement.h"
 
+#include <cassert>
 #include <vector>
+
+#include "protocol/WireProtocol.h"
 
 namespace tovalo::server::http {
 
@@ -101,17 +104,25 @@ struct Expect {
   std::string_view word;  // for Word: the expected word; empty for value slots
 };
 
-constexpr Expect W(std::string_view w) { return {Tok::Word, w}; }
-constexpr Expect kComma{Tok::Comma, {}};
-constexpr Expect kEq{Tok::Eq, {}};
-constexpr Expect kLe{Tok::Le, {}};
-constexpr Expect kPlus{Tok::Plus, {}};
-constexpr Expect kInt{Tok::Int, {}};
-constexpr Expect kStr{Tok::Str, {}};
+using Shape = std::vector<Expect>;
 
-template <std::size_t N>
-bool Match(const std::vector<Token>& toks, const Expect (&shape)[N], std::vector<std::string_view>* values,
+// The shape of a statement, read off a sample that the shared wire protocol
+// writes: its words and symbols stay, its values become slots. The sample
+// must live as long as the shape.
+Shape ShapeOf(const std::string& sample) {
+  std::vector<Token> toks;
+  std::string error;
+  bool ok = Tokenise(sample, &toks, &error);
+  assert(ok && "the wire protocol's own statement must tokenise");
+  (void)ok;
+  Shape shape;
+  for (const Token& t : toks) shape.push_back({t.kind, t.kind == Tok::Word ? t.text : std::string_view()});
+  return shape;
+}
+
+bool Match(const std::vector<Token>& toks, const Shape& shape, std::vector<std::string_view>* values,
            std::string* error) {
+  const std::size_t N = shape.size();
   if (toks.size() != N) {
     // Kept unless a token below mismatches, which is the more precise reason.
     *error = toks.size() < N ? "statement is incomplete" : "unexpected text after the statement";
@@ -170,10 +181,8 @@ bool ParseInt32(std::string_view s, std::int32_t* out) {
 }
 
 Recognised<FeedQuery> RecogniseFeed(std::string_view text) {
-  static constexpr Expect kShape[] = {
-      W("SELECT"), W("id"),      kComma, W("colortemp"), kComma, W("title"), kComma, W("question"),
-      W("FROM"),   W("Corvane"), W("WHERE"), W("lang"),  kEq,    kStr,     W("AND"), W("category"),
-      kEq,         kInt,       W("AND"),  W("players"), kLe,    kInt};
+  static const std::string kSample = wire::FeedStatement("xx", 0, 0);
+  static const Shape kShape = ShapeOf(kSample);
   Recognised<FeedQuery> r;
   std::vector<Token> toks;
   std::vector<std::string_view> values;
@@ -196,10 +205,8 @@ Recognised<FeedQuery> RecogniseFeed(std::string_view text) {
 }
 
 Recognised<SoftQuery> RecogniseSoft(std::string_view text) {
-  static constexpr Expect kShape[] = {W("Select"),  W("soft"), W("from"), W("Soft_manager"), W("where"),
-                                      W("app"),     kEq,       kStr,      W("AND"),          W("version"),
-                                      kEq,          kStr,      W("AND"),  W("platform"),     kEq,
-                                      kInt};
+  static const std::string kSample = wire::SoftStatement("app", "1", 0);
+  static const Shape kShape = ShapeOf(kSample);
   Recognised<SoftQuery> r;
   std::vector<Token> toks;
   std::vector<std::string_view> values;
@@ -228,11 +235,12 @@ Recognised<VoteQuery> RecogniseVote(std::string_view text) {
   if (!Tokenise(text, &toks, &r.error)) return r;
   // The counter named after SET decides the shape; both names must agree.
   bool good = toks.size() > 3 && toks[3].kind == Tok::Word && EqualsNoCase(toks[3].text, "good");
-  std::string_view col = good ? "good" : "bad";
-  const Expect kShape[] = {W("UPDATE"), W("Corvane"), W("SET"), W(col), kEq, W(col), kPlus,
-                           kInt,        W("WHERE"),   W("id"),  kEq,    kInt};
+  static const std::string kGoodSample = wire::VoteStatement(true, 0);
+  static const std::string kBadSample = wire::VoteStatement(false, 0);
+  static const Shape kGood = ShapeOf(kGoodSample);
+  static const Shape kBad = ShapeOf(kBadSample);
   std::vector<std::string_view> values;
-  if (!Match(toks, kShape, &values, &r.error)) return r;
+  if (!Match(toks, good ? kGood : kBad, &values, &r.error)) return r;
   if (values[0] != "1") {
     r.error = "a vote adds exactly 1";
     return r;

@@ -1,5 +1,7 @@
 #include "store/Content.h"
 
+#include "util/InstallPaths.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -387,12 +389,16 @@ bool LoadSeed(const std::string& dir, std::vector<ChallengeRow>* rows, std::stri
 }
 
 std::string DefaultSeedDir() {
-  // The source tree's folder while it exists, else a content/ beside where the server runs.
+  // The installed folder beside the executable (a build tree has none), else
+  // the source tree's, else a content/ in the working folder.
 #ifdef TOVALO_CONTENT_DIR
-  std::error_code ec;
-  if (std::filesystem::is_directory(TOVALO_CONTENT_DIR, ec)) return TOVALO_CONTENT_DIR;
+  const std::string source = TOVALO_CONTENT_DIR;
+#else
+  const std::string source;
 #endif
-  return "content";
+  std::string installed = InstalledDataDir();
+  std::string found = FirstFolder({installed.empty() ? std::string() : installed + "/content", source});
+  return found.empty() ? "content" : found;
 }
 
 }  // namespace tovalo::server::content

@@ -39,8 +39,9 @@ std::string ExportJson(const std::vector<ChallengeRow>& rows);
 // Reads DIR/<lang>/category-<n>.json for every language folder.
 bool LoadSeed(const std::string& dir, std::vector<ChallengeRow>* rows, std::string* error);
 
-// Where the seed files are when StoreOptions::seedDir is empty: the source
-// tree's content/ when present, else ./content.
+// Where the seed files are when StoreOptions::seedDir is empty: the installed
+// share/tovalo/content beside the executable, else the source tree's
+// content/, else ./content.
 std::string DefaultSeedDir();
 
 bool IsValidUtf8(std::string_view s);

@@ -59,7 +59,13 @@ class VersionedCache {
   std::map<Key, Value> map_;
 };
 
-using FeedCache = VersionedCache<std::tuple<std::string, int, int>, std::shared_ptr<const std::string>>;
+// One cached feed: its text and what the HTTP side prepared from it.
+struct FeedEntry {
+  std::string json;
+  std::shared_ptr<const PreparedFeed> prepared;
+};
+
+using FeedCache = VersionedCache<std::tuple<std::string, int, int>, std::shared_ptr<const FeedEntry>>;
 using SoftCache = VersionedCache<std::tuple<std::string, std::string, int>, bool>;
 
 inline long long SteadyMillis() {
@@ -75,6 +81,8 @@ class ContentCaches {
   FeedCache feeds;
   SoftCache soft;
 
+  explicit ContentCaches(FeedPreparer prepare = {}) : prepare_(std::move(prepare)) {}
+
   void Invalidate() {
     feeds.Invalidate();
     soft.Invalidate();
@@ -84,13 +92,27 @@ class ContentCaches {
   template <typename ReadRows>
   StoreResult<std::string> Feed(std::string_view lang, int category, int maxPlayers, ReadRows readRows) {
     std::tuple<std::string, int, int> key{std::string(lang), category, maxPlayers};
-    if (auto hit = feeds.Get(key)) return Okay(**hit);
+    if (auto hit = feeds.Get(key)) return Okay((*hit)->json);
     auto gen = feeds.Generation();
     StoreResult<std::vector<ChallengeRow>> rows = readRows();
     if (!rows) return Fail<std::string>(rows.error);
-    auto text = std::make_shared<const std::string>(content::FeedJson(rows.value));
-    feeds.Put(key, text, gen);
-    return Okay(*text);
+    auto entry = std::make_shared<FeedEntry>();
+    entry->json = content::FeedJson(rows.value);
+    if (prepare_) entry->prepared = prepare_(entry->json);
+    feeds.Put(key, entry, gen);
+    return Okay(entry->json);
+  }
+
+  // Cache lookups that never read the database: nothing on a miss, and nothing
+  // when the counter is due a look (the caller then takes the full path).
+  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) const {
+    if (RefreshDue()) return nullptr;
+    auto hit = feeds.Get({std::string(lang), category, maxPlayers});
+    return hit ? (*hit)->prepared : nullptr;
+  }
+  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) const {
+    if (RefreshDue()) return std::nullopt;
+    return soft.Get({std::string(app), std::string(version), platform});
   }
 
   // The cached soft answer, or what read() gives, kept for next time.
@@ -112,17 +134,21 @@ class ContentCaches {
 
   // Reads the counter with readVersion (returning nullopt on failure) at most
   // about once a second, whoever calls.
+  bool RefreshDue() const { return SteadyMillis() - lastCheck_.load(std::memory_order_relaxed) >= kRefreshMillis; }
+
   template <typename ReadVersion>
   void MaybeRefresh(ReadVersion readVersion) {
     long long now = SteadyMillis();
     long long last = lastCheck_.load(std::memory_order_relaxed);
-    if (now - last < 1000) return;
+    if (now - last < kRefreshMillis) return;
     if (!lastCheck_.compare_exchange_strong(last, now)) return;
     std::optional<std::int64_t> v = readVersion();
     if (v && seen_.exchange(*v) != *v) Invalidate();
   }
 
  private:
+  static constexpr long long kRefreshMillis = 1000;
+  FeedPreparer prepare_;
   std::atomic<long long> lastCheck_{0};
   std::atomic<std::int64_t> seen_{0};
 };

@@ -235,6 +235,14 @@ class PgStore final : public Store {
     return Okay(std::move(rows));
   }
 
+  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) override {
+    return caches_.CachedFeed(lang, category, maxPlayers);
+  }
+
+  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) override {
+    return caches_.CachedSoft(app, version, platform);
+  }
+
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     MaybeCheckContentVersion();
     return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
@@ -436,7 +444,7 @@ class PgStore final : public Store {
                                },
                                [](const PgConn& c) { return c.healthy(); }};
 
-  ContentCaches caches_;
+  ContentCaches caches_{options_.prepareFeed};
 };
 
 }  // namespace

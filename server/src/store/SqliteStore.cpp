@@ -69,8 +69,18 @@ class Conn {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Durability is configuration: check that each setting took, not just that it was asked for.
+    // Turning a new file to WAL promotes a read lock to an exclusive one, and SQLite
+    // answers SQLITE_BUSY at once, without the busy handler, when another
+    // connection is promoting too (it would deadlock otherwise): two servers, or
+    // migrate and serve, starting on one new file. Retry that step until the
+    // busy timeout runs out.
     std::string mode;
-    if (!QueryText("PRAGMA journal_mode=WAL", &mode, error)) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (int attempt = 0;; ++attempt) {
+      if (QueryText("PRAGMA journal_mode=WAL", &mode, error)) break;
+      if (!Busy() || std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1 + (attempt % 8) * 3));
+    }
     if (mode != "wal") {
       *error = path + ": journal_mode is '" + mode + "', WAL could not be enabled";
       return false;
@@ -86,6 +96,12 @@ class Conn {
   }
 
   sqlite3* db() const { return db_; }
+
+  // Whether the last failure was lock contention (worth another try).
+  bool Busy() const {
+    int rc = sqlite3_extended_errcode(db_) & 0xff;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+  }
 
   // A write into a file that was unlinked or replaced would be lost at the next
   // start, and WAL mode does not notice it on its own.
@@ -272,6 +288,14 @@ class SqliteStore final : public Store {
     }
     if (rc != SQLITE_DONE) return Fail<R>(rd->Err());
     return Okay(std::move(rows));
+  }
+
+  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) override {
+    return caches_.CachedFeed(lang, category, maxPlayers);
+  }
+
+  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) override {
+    return caches_.CachedSoft(app, version, platform);
   }
 
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
@@ -556,7 +580,7 @@ class SqliteStore final : public Store {
   bool stop_ = false;
   std::thread writerThread_;
 
-  ContentCaches caches_;
+  ContentCaches caches_{options_.prepareFeed};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,15 @@ struct SoftRow {
   bool soft = false;
 };
 
+// What a cache fill of a feed keeps beside its JSON text: the HTTP side's
+// ready answers (compressed form, header bytes), made once per fill instead
+// of once per request. The store only holds it.
+class PreparedFeed {
+ public:
+  virtual ~PreparedFeed() = default;
+};
+using FeedPreparer = std::function<std::shared_ptr<const PreparedFeed>(const std::string& json)>;
+
 struct StoreOptions {
   // Soft wording for an app version that has no Soft_manager row yet.
   bool softWhenUnknown = true;
@@ -53,6 +63,8 @@ struct StoreOptions {
   bool seed = true;
   // Folder of seed files (content/); empty means the built-in default.
   std::string seedDir;
+  // Called once per feed cache fill; none: feeds are cached as text only.
+  FeedPreparer prepareFeed;
 };
 
 class Store {
@@ -65,6 +77,18 @@ class Store {
 
   // Whether app/version/platform uses the soft wording.
   virtual StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) = 0;
+
+  // The caches alone, for callers that must not wait (the I/O threads): what
+  // prepareFeed made for that feed, or the soft answer; nothing when it is not
+  // cached or the content counter is due a look. Never touches the database.
+  virtual std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) {
+    (void)lang, (void)category, (void)maxPlayers;
+    return nullptr;
+  }
+  virtual std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) {
+    (void)app, (void)version, (void)platform;
+    return std::nullopt;
+  }
 
   // Adds one vote; returns only once it is durably committed. NotFound for an unknown id.
   virtual StoreResult<bool> Vote(std::int64_t id, VoteKind kind) = 0;

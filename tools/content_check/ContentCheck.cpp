@@ -1,0 +1,534 @@
+#include "ContentCheck.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "engine/Color.h"
+#include "engine/SeededRandom.h"
+#include "engine/TermTable.h"
+#include "game/content/JsonHelper.h"
+#include "game/core/FinalString.h"
+#include "platform/native/HtmlLayout.h"
+
+#if TOVALO_CONTENT_CHECK_SERVER
+#include "http/Statement.h"
+#endif
+
+namespace contentcheck {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPlaceholders[] = {"{Player1}", "{Player2}", "{sips}", "{AtoZ}"};
+constexpr const char* kDuelForms[] = {"<b>{Player1}</b> vs <b>{Player2}</b>", "<b>{Player1} vs {Player2}</b>"};
+constexpr int kSipAmounts[] = {1, 2, 5};
+constexpr const char* kFirstName = "Ann";
+constexpr const char* kSecondName = "Bob";
+
+// Every plural marker the game resolves, in the form it takes inside a text.
+// A marker still there after finalising was not the text's own language's.
+const std::vector<std::string>& AllMarkers() {
+  static const std::vector<std::string> markers = {"(s)",     "(o)",   "(ar)",    "(e)",     "(ken)", "(a)",
+                                                   "(er)",    "(-i/-ów)", "(-ów)", "(ок/ка)", "(а)",   "chlucke"};
+  return markers;
+}
+
+std::set<std::string> OwnMarkers(const std::string& language) {
+  if (language == "English" || language == "French" || language == "Spanish") return {"(s)"};
+  if (language == "Italian") return {"(o)"};
+  if (language == "Swedish") return {"(ar)"};
+  if (language == "Danish") return {"(e)"};
+  if (language == "Dutch") return {"(ken)"};
+  if (language == "Finnish") return {"(a)"};
+  if (language == "German") return {"(e)", "chlucke"};
+  if (language == "Polish") return {"(-i/-ów)", "(-ów)"};
+  if (language == "Norwegian") return {"(er)"};
+  if (language == "Russian") return {"(ок/ка)", "(а)"};
+  return {};
+}
+
+std::string Quote(const std::string& text) {
+  constexpr std::size_t kMax = 70;
+  if (text.size() <= kMax) return "\"" + text + "\"";
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+  return "\"" + text.substr(0, cut) + "...\"";
+}
+
+bool ReadFile(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+std::vector<tovalo::Color> ColourTable(const tovalo::LayoutNode& node) {
+  if (node.Has("data-colscat")) {
+    std::vector<tovalo::Color> out;
+    std::istringstream items{std::string(node.Get("data-colscat"))};
+    std::string item;
+    while (items >> item) {
+      while (!item.empty() && item.back() == ',') item.pop_back();
+      if (auto c = tovalo::ParseHexColor(item)) out.push_back(*c);
+    }
+    return out;
+  }
+  for (const auto& child : node.children) {
+    auto t = ColourTable(child);
+    if (!t.empty()) return t;
+  }
+  return {};
+}
+
+void CollectLayoutTerms(const tovalo::LayoutNode& node, std::vector<std::pair<std::string, std::string>>& out) {
+  for (const char* attr : {"data-term", "data-placeholder-term", "data-aria-term"})
+    if (node.Has(attr)) out.emplace_back(attr, std::string(node.Get(attr)));
+  for (const auto& child : node.children) CollectLayoutTerms(child, out);
+}
+
+struct Checker {
+  const DataSet& data;
+  const Options& options;
+  std::vector<Finding> findings;
+  tovalo::TermTable table;
+  std::map<std::string, std::map<std::string, std::string>> terms;  // language -> term -> text
+  std::size_t colours = 0;
+  bool haveColours = false;
+
+  void Fault(std::string where, std::string fault) { findings.push_back({std::move(where), std::move(fault)}); }
+
+  // Rich text: only <b>, <color=#RRGGBB[AA]> and their closing tags, nested properly.
+  void CheckTags(const std::string& where, const std::string& text) {
+    std::vector<std::string> open;
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string::npos) {
+      std::size_t end = text.find('>', at);
+      if (end == std::string::npos) {
+        Fault(where, "a '<' that opens no tag");
+        return;
+      }
+      const std::string tag = text.substr(at + 1, end - at - 1);
+      at = end + 1;
+      if (tag == "b") {
+        open.push_back("b");
+      } else if (tag.rfind("color=", 0) == 0) {
+        if (!tovalo::ParseHexColor(tag.substr(6))) {
+          Fault(where, "tag <" + tag + "> has no colour #RRGGBB");
+          return;
+        }
+        open.push_back("color");
+      } else if (tag == "/b" || tag == "/color") {
+        if (open.empty() || open.back() != tag.substr(1)) {
+          Fault(where, "closing tag <" + tag + "> without its opening tag");
+          return;
+        }
+        open.pop_back();
+      } else {
+        Fault(where, "tag <" + tag + "> is not one the cards show (only <b> and <color=#RRGGBB>)");
+        return;
+      }
+    }
+    if (!open.empty()) Fault(where, "tag <" + open.back() + "> is never closed");
+  }
+
+  // The placeholders of a template, before the game touches it.
+  void CheckPlaceholders(const std::string& where, const std::string& text, bool offline) {
+    std::size_t at = 0;
+    while ((at = text.find('{', at)) != std::string::npos) {
+      std::size_t end = text.find('}', at);
+      if (end == std::string::npos) {
+        Fault(where, "a '{' that closes nowhere");
+        break;
+      }
+      const std::string token = text.substr(at, end - at + 1);
+      bool known = false;
+      for (const char* p : kPlaceholders) known = known || token == p;
+      if (!known) Fault(where, "unknown placeholder " + token);
+      at = end + 1;
+    }
+    if (text.find('}') != std::string::npos && text.find('{') == std::string::npos)
+      Fault(where, "a '}' that opens nowhere");
+    for (std::size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p + 1)) {
+      if (p + 1 >= text.size()) break;
+      const char next = text[p + 1];
+      const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+      if (!letter) continue;
+      if (!offline && (next == 's' || next == 'a'))
+        Fault(where, std::string("placeholder %") + next + " belongs to the offline sets only");
+      else if (offline && next != 's' && next != 'a')
+        Fault(where, std::string("unknown placeholder %") + next);
+    }
+  }
+
+  void CheckForeignMarkers(const std::string& where, const std::string& language, const std::string& text) {
+    const auto own = OwnMarkers(language);
+    for (const auto& m : AllMarkers())
+      if (!own.count(m) && text.find(m) != std::string::npos)
+        Fault(where, "plural marker \"" + m + "\" is not one of " + language);
+  }
+
+  // The text as the game finishes it: sips, plural markers and letter, then the names.
+  std::string Finish(const std::string& language, const std::string& text, int sips) {
+    table.SetCurrentLanguage(language);
+    tovalo::SeededRandom random(7);
+    std::string t = text;
+    HelperClass::ReplaceAllText(t, "{sips}", std::to_string(sips));
+    HelperClass::FinalString final(table, random);
+    final.InputString = t;
+    final.Value = sips;
+    t = final.finalStr();
+    HelperClass::ReplaceAllText(t, "{Player1}", kFirstName);
+    HelperClass::ReplaceAllText(t, "{Player2}", kSecondName);
+    return t;
+  }
+
+  void CheckFinished(const std::string& where, const std::string& language, const std::string& text) {
+    for (int sips : kSipAmounts) {
+      const std::string done = Finish(language, text, sips);
+      std::string left;
+      for (const char* p : {"{", "}", "%s", "%a"})
+        if (done.find(p) != std::string::npos) left = p;
+      for (const auto& m : AllMarkers())
+        if (done.find(m) != std::string::npos) left = m;
+      if (!left.empty()) {
+        Fault(where, "\"" + left + "\" is left unresolved at " + std::to_string(sips) + " sip(s): " + Quote(done));
+        return;
+      }
+    }
+  }
+
+  // A card text (seed content, offline set after %s/%a became names, the rate dare).
+  void CheckCardText(const std::string& where, const std::string& language, const std::string& raw, bool offline) {
+    CheckPlaceholders(where, raw, offline);
+    CheckForeignMarkers(where, language, raw);
+    CheckTags(where, raw);
+    std::string text = raw;
+    if (offline) {
+      HelperClass::ReplaceAllText(text, "%s", "{Player1}");
+      HelperClass::ReplaceAllText(text, "%a", "{Player2}");
+    }
+    CheckFinished(where, language, text);
+  }
+
+  void CheckPlainTerm(const std::string& where, const std::string& language, const std::string& text) {
+    if (text.find('{') != std::string::npos || text.find("%s") != std::string::npos ||
+        text.find("%a") != std::string::npos)
+      Fault(where, "a placeholder in a text that is shown as it is");
+    CheckForeignMarkers(where, language, text);
+    const auto own = OwnMarkers(language);
+    for (const auto& m : own)
+      if (text.find(m) != std::string::npos) Fault(where, "plural marker \"" + m + "\" in a text shown as it is");
+    CheckTags(where, text);
+  }
+
+  bool LoadLanguages() {
+    bool referenceLoaded = false;
+    for (const auto& lang : options.languages) {
+      const std::string file = "i18n/" + lang.name + ".json";
+      auto it = data.languageFiles.find(lang.name);
+      if (it == data.languageFiles.end()) {
+        Fault(file, "missing");
+        continue;
+      }
+      std::string error;
+      if (!table.AddLanguage(lang.name, it->second, &error)) {
+        Fault(file, "the game cannot read it: " + error);
+        continue;
+      }
+      if (!error.empty()) Fault(file, error);
+      json doc = json::parse(it->second, nullptr, false);
+      if (!doc.is_object()) continue;
+      auto& mine = terms[lang.name];
+      for (auto& [key, value] : doc.items())
+        if (value.is_string()) mine[key] = value.get<std::string>();
+      if (lang.name == options.referenceLanguage) referenceLoaded = true;
+    }
+    return referenceLoaded;
+  }
+
+  std::vector<std::string> RequiredTerms() const {
+    std::vector<std::string> out = {"QUERYSELECT", "Rate dare", "Cheers", "Cheers soft", "Cat1", "Cat1 soft",
+                                    "flagname", "server app name", "Notification 1 - test", "Notification 2 - test",
+                                    "Notification 3 - test"};
+    for (int c = 0; c < options.categories; ++c) {
+      out.push_back("content" + std::to_string(c));
+      for (std::size_t e = 1; e <= options.minExamplesPerCategory; ++e)
+        out.push_back("catexample" + std::to_string(c) + std::to_string(e));
+    }
+    return out;
+  }
+
+  void CheckTermSets() {
+    const auto& reference = terms[options.referenceLanguage];
+    const auto required = RequiredTerms();
+    for (const auto& lang : options.languages) {
+      auto found = terms.find(lang.name);
+      if (found == terms.end()) continue;
+      const std::string file = "i18n/" + lang.name + ".json";
+      const auto& mine = found->second;
+      std::set<std::string> wanted(required.begin(), required.end());
+      for (const auto& [key, text] : reference) wanted.insert(key);
+      for (const auto& key : wanted) {
+        auto t = mine.find(key);
+        if (t == mine.end())
+          Fault(file, "term \"" + key + "\" is missing");
+        else if (t->second.find_first_not_of(" \t\r\n") == std::string::npos)
+          Fault(file, "term \"" + key + "\" is empty");
+      }
+      for (const auto& [key, text] : mine)
+        if (!reference.count(key) && lang.name != options.referenceLanguage)
+          Fault(file, "term \"" + key + "\" is not in the " + options.referenceLanguage + " reference");
+    }
+  }
+
+  void CheckStatement(const Language& lang, const std::string& text) {
+    const std::string where = "i18n/" + lang.name + ".json: term \"QUERYSELECT\"";
+    if (text.find("%mode%") == std::string::npos) {
+      Fault(where, "has no %mode% for the category");
+      return;
+    }
+#if TOVALO_CONTENT_CHECK_SERVER
+    if (!options.checkStatementWithServer) return;
+    for (int c = 0; c < options.categories; ++c) {
+      std::string statement = text;
+      HelperClass::ReplaceAllText(statement, "%mode%", std::to_string(c));
+      statement += "3";
+      auto r = tovalo::server::http::RecogniseFeed(statement);
+      if (!r.ok) {
+        Fault(where, "the service does not accept it for category " + std::to_string(c) + ": " + r.error);
+        return;
+      }
+      if (r.value.lang != lang.code)
+        Fault(where, "asks for language '" + r.value.lang + "', not '" + lang.code + "'");
+      if (r.value.category != c || r.value.maxPlayers != 3)
+        Fault(where, "the category or the player count does not end up where the game puts them");
+      if (r.value.lang != lang.code || r.value.category != c || r.value.maxPlayers != 3) return;
+    }
+#endif
+  }
+
+  void CheckOfflineSet(const Language& lang, int category) {
+    const std::string key = "content" + std::to_string(category);
+    const auto& mine = terms[lang.name];
+    auto it = mine.find(key);
+    if (it == mine.end()) return;  // reported as a missing term
+    const std::string base = "i18n/" + lang.name + ".json: term \"" + key + "\"";
+    std::set<std::string> seen;
+    std::size_t count = 0;
+    int index = 0;
+    // The split the offline reader makes: pieces at '&', fields at '_'.
+    for (const std::string& piece : HelperClass::SplitText(it->second, '&')) {
+      const std::string where = base + ", challenge " + std::to_string(index++);
+      std::vector<std::string> fields = HelperClass::SplitText(piece, '_');
+      if (fields.size() < 3) {
+        Fault(where + " " + Quote(piece), "is not colour_number_question; the game skips it");
+        continue;
+      }
+      if (fields.size() > 3) Fault(where + " " + Quote(piece), "holds a '_', which cuts the question short");
+      std::int32_t colour = 0;
+      try {
+        std::size_t used = 0;
+        colour = std::stoi(fields[0], &used);
+        if (used != fields[0].size() || fields[0][0] == '+' || fields[0][0] == ' ') throw std::invalid_argument("");
+      } catch (const std::exception&) {
+        Fault(where + " " + Quote(piece), "colour '" + fields[0] + "' is not a number; the game skips it");
+        continue;
+      }
+      const std::string& question = fields[2];
+      const std::string w = where + " " + Quote(question);
+      ++count;
+      if (haveColours && (colour < 0 || static_cast<std::size_t>(colour) >= colours))
+        Fault(w, "colour " + fields[0] + " is outside the colour table (" + std::to_string(colours) + " colours)");
+      auto heading = mine.find("Category" + fields[0]);
+      if (heading == mine.end() || heading->second.empty())
+        Fault(w, "colour " + fields[0] + " has no heading term \"Category" + fields[0] + "\"");
+      if (piece.find("vs") != std::string::npos) Fault(w, "offline sets have no duels; \"vs\" does not belong here");
+      if (question.find_first_not_of(" ") == std::string::npos) Fault(w, "empty question");
+      if (!seen.insert(question).second) Fault(w, "duplicate challenge in this set");
+      CheckCardText(w, lang.name, question, /*offline=*/true);
+    }
+    if (count < options.minOfflineChallenges)
+      Fault(base, "holds " + std::to_string(count) + " challenges, fewer than " +
+                      std::to_string(options.minOfflineChallenges));
+  }
+
+  void CheckLanguageTerms(const Language& lang) {
+    auto found = terms.find(lang.name);
+    if (found == terms.end()) return;
+    const std::string file = "i18n/" + lang.name + ".json";
+    for (const auto& [key, text] : found->second) {
+      const std::string where = file + ": term \"" + key + "\"";
+      if (key == "QUERYSELECT")
+        CheckStatement(lang, text);
+      else if (key.rfind("content", 0) == 0 && key.size() == 8 && key[7] >= '0' && key[7] <= '9')
+        ;  // offline sets below
+      else if (key == "Rate dare")
+        CheckCardText(where, lang.name, text, /*offline=*/false);
+      else
+        CheckPlainTerm(where, lang.name, text);
+    }
+    auto flag = found->second.find("flagname");
+    if (flag != found->second.end() && flag->second != lang.code)
+      Fault(file + ": term \"flagname\"", "is '" + flag->second + "', not the language's code '" + lang.code + "'");
+    for (int c = 0; c < options.categories; ++c) CheckOfflineSet(lang, c);
+  }
+
+  void CheckSeedFile(const Language& lang, int category, const std::string& text) {
+    const std::string file = "content/" + lang.code + "/category-" + std::to_string(category) + ".json";
+    json doc = json::parse(text, nullptr, false);
+    if (!doc.is_array()) {
+      Fault(file, "is not a JSON array");
+      return;
+    }
+    // The feed the service would send for it, read by the game's own reader.
+    json feed = json::array();
+    std::size_t normal = 0, duels = 0;
+    std::map<std::string, int> seen;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+      const json& r = doc[i];
+      std::string where = file + ": challenge " + std::to_string(i);
+      if (!r.is_object() || !r.contains("question") || !r["question"].is_string() || !r.contains("title") ||
+          !r["title"].is_string() || !r.contains("colortemp") || !r["colortemp"].is_number_integer() ||
+          !r.contains("players") || !r["players"].is_number_integer()) {
+        Fault(where, "needs a text \"title\" and \"question\" and whole numbers \"colortemp\" and \"players\"");
+        continue;
+      }
+      const std::string question = r["question"].get<std::string>();
+      const std::string title = r["title"].get<std::string>();
+      where += " " + Quote(question);
+      feed.push_back({{"id", static_cast<int>(i) + 1}, {"colortemp", r["colortemp"]}, {"title", title},
+                      {"question", question}});
+      const long long colour = r["colortemp"].get<long long>();
+      if (haveColours && (colour < 0 || static_cast<std::size_t>(colour) >= colours))
+        Fault(where, "colortemp " + std::to_string(colour) + " is outside the colour table (" +
+                         std::to_string(colours) + " colours)");
+      const long long players = r["players"].get<long long>();
+      if (players < 2) Fault(where, "\"players\" is " + std::to_string(players) + "; every card needs 2 or more");
+      if (title.find_first_not_of(" ") == std::string::npos) Fault(where, "empty title");
+      CheckPlainTerm(where + " (title)", lang.name, title);
+      const bool duel = question.find("vs") != std::string::npos;
+      if (duel) {
+        ++duels;
+        bool form = false;
+        for (const char* f : kDuelForms) form = form || question.find(f) != std::string::npos;
+        if (!form)
+          Fault(where, "holds \"vs\", so the game takes it for a duel, but not in the form <b>{Player1}</b> vs "
+                       "<b>{Player2}</b>");
+      } else {
+        ++normal;
+      }
+      if (!seen.emplace(question, static_cast<int>(i)).second)
+        Fault(where, "duplicate of challenge " + std::to_string(seen[question]) + " in this category");
+      CheckCardText(where, lang.name, question, /*offline=*/false);
+    }
+    auto read = HelperClass::JsonHelper::getJsonArray<HelperClass::Chalenge>(feed.dump());
+    if (!read.parsed)
+      Fault(file, "the game's feed reader rejects it: " + read.error);
+    else
+      for (const auto& line : read.skipped) Fault(file, "the game's feed reader: " + line);
+    if (normal < options.minNormalChallenges)
+      Fault(file, std::to_string(normal) + " normal challenges, fewer than " +
+                      std::to_string(options.minNormalChallenges));
+    if (duels < options.minDuelChallenges)
+      Fault(file, std::to_string(duels) + " duel challenges, fewer than " + std::to_string(options.minDuelChallenges));
+  }
+
+  void CheckSeedContent(const Language& lang) {
+    auto files = data.contentFiles.find(lang.code);
+    if (files == data.contentFiles.end() || files->second.empty()) {
+      Fault("content/" + lang.code + "/", "missing: no seed content for " + lang.name);
+      return;
+    }
+    for (int c = 0; c < options.categories; ++c) {
+      auto f = files->second.find(c);
+      if (f == files->second.end())
+        Fault("content/" + lang.code + "/category-" + std::to_string(c) + ".json", "missing");
+      else
+        CheckSeedFile(lang, c, f->second);
+    }
+  }
+
+  void CheckLayouts() {
+    auto gameplay = data.layoutFiles.find("Gameplay.html");
+    for (const auto& [name, html] : data.layoutFiles) {
+      tovalo::LayoutNode root;
+      std::string error;
+      if (!tovalo::ParseHtmlLayout(html, root, &error)) {
+        Fault("layout/" + name, error);
+        continue;
+      }
+      if (gameplay != data.layoutFiles.end() && name == gameplay->first) {
+        auto table = ColourTable(root);
+        colours = table.size();
+        haveColours = !table.empty();
+        if (!haveColours) Fault("layout/" + name, "no colour table (data-colscat)");
+      }
+      std::vector<std::pair<std::string, std::string>> named;
+      CollectLayoutTerms(root, named);
+      for (const auto& [attr, term] : named)
+        for (const auto& lang : options.languages) {
+          auto mine = terms.find(lang.name);
+          if (mine == terms.end()) continue;
+          auto t = mine->second.find(term);
+          if (t == mine->second.end() || t->second.empty())
+            Fault("layout/" + name + ": " + attr + " \"" + term + "\"",
+                  "has no text in i18n/" + lang.name + ".json");
+        }
+    }
+    if (gameplay == data.layoutFiles.end()) Fault("layout/Gameplay.html", "missing: no colour table to check against");
+  }
+
+  void Run() {
+    if (!LoadLanguages())
+      Fault("i18n/" + options.referenceLanguage + ".json", "the reference language is missing or unreadable");
+    CheckLayouts();
+    CheckTermSets();
+    for (const auto& lang : options.languages) {
+      CheckLanguageTerms(lang);
+      CheckSeedContent(lang);
+    }
+  }
+};
+
+}  // namespace
+
+const std::vector<Language>& ShippedLanguages() {
+  static const std::vector<Language> languages = {
+      {"English", "en"}, {"French", "fr"}, {"Spanish", "es"}, {"Italian", "it"},   {"Swedish", "sv"},
+      {"Danish", "da"},  {"Dutch", "nl"},  {"Finnish", "fi"}, {"German", "de"},    {"Polish", "pl"},
+      {"Norwegian", "no"}, {"Russian", "ru"}};
+  return languages;
+}
+
+bool HasServerRecogniser() { return TOVALO_CONTENT_CHECK_SERVER != 0; }
+
+std::vector<Finding> Check(const DataSet& data, const Options& options) {
+  Checker checker{data, options, {}, {}, {}, 0, false};
+  checker.Run();
+  return std::move(checker.findings);
+}
+
+DataSet LoadTree(const std::string& root, const Options& options) {
+  namespace fs = std::filesystem;
+  DataSet data;
+  std::string text;
+  for (const auto& lang : options.languages) {
+    if (ReadFile(fs::path(root) / "i18n" / (lang.name + ".json"), text)) data.languageFiles[lang.name] = text;
+    for (int c = 0; c < options.categories; ++c)
+      if (ReadFile(fs::path(root) / "content" / lang.code / ("category-" + std::to_string(c) + ".json"), text))
+        data.contentFiles[lang.code][c] = text;
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(root) / "layout", ec))
+    if (entry.path().extension() == ".html" && ReadFile(entry.path(), text))
+      data.layoutFiles[entry.path().filename().string()] = text;
+  return data;
+}
+
+}  // namespace contentcheck

@@ -406,7 +406,7 @@ test('screenshots of every screen', async () => {
       await page.screenshot({ path: path.join(out, 'gameover.png') });
     }
   });
-  for (const f of ['player.png', 'level.png', 'cards.png', 'duel.png', 'more-modes.png']) {
+  for (const f of ['player.png', 'level.png', 'cards.png', 'duel.png', 'more-modes.png', 'gameover.png']) {
     assert.ok(fs.statSync(path.join(out, f)).size > 5000, `${f} was written`);
   }
 });

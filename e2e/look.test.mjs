@@ -63,6 +63,16 @@ async function workerInControl(page) {
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
+// Polls an asynchronous check (page.waitForFunction would take its promise for a truthy value).
+async function until(check, what, ms = 20000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`timed out: ${what}`);
+}
+
 describe('offline worker', () => {
   test('after one visit the app starts and plays with the network cut; posts are never cached', async () => {
     await flow({ allowNetworkErrors: true }, async (page, phone) => {
@@ -96,7 +106,7 @@ describe('offline worker', () => {
   test('a new build installs in the background and takes over at the next launch, never mid-game', async () => {
     const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tovalo-app-'));
     fs.cpSync(appDir, copy, { recursive: true });
-    const own = await startServer({ app: copy });
+    let own = await startServer({ app: copy });
     const phone = await newPhonePage(browser);
     try {
       const { page, context } = phone;
@@ -104,29 +114,32 @@ describe('offline worker', () => {
       await workerInControl(page);
       const [first] = await cacheNames(page);
       const css = await page.evaluate(() => new URL(document.querySelector('link[rel="stylesheet"]').href).pathname);
+      const isNew = (p) => p.evaluate(async (href) => (await (await fetch(href)).text()).includes('--build: "two"'), css);
 
-      // The second build: a changed style sheet, finished like every build.
+      // The second build: a changed style sheet, finished like every build, and the
+      // server restarted on the same address to serve it.
       fs.appendFileSync(path.join(copy, css), '\n:root { --build: "two"; }\n');
       execFileSync(process.execPath, [path.join(root, 'web/tools/finish-app.mjs'), copy], { cwd: root, stdio: 'ignore' });
-      const marker = (p) => p.evaluate(async (href) => (await (await fetch(href)).text()).includes('--build: "two"'), css);
+      const { port } = new URL(own.url);
+      await own.stop();
+      own = await startServer({ app: copy, port: Number(port) });
 
       await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-      await page.waitForFunction(
-        () => navigator.serviceWorker.getRegistration().then((r) => r !== undefined && r.waiting !== null),
-        null, { polling: 200 },
-      );
+      const states = () => page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        return { waiting: Boolean(r && r.waiting), caches: await caches.keys() };
+      });
+      await until(async () => (await states()).waiting, 'the new build waits');
       // Mid-game: the old build still answers and the cards go on.
-      assert.equal(await marker(page), false, 'the running game keeps its build');
+      assert.equal(await isNew(page), false, 'the running game keeps its build');
       assert.ok((await nextCard(page)).length > 0);
-      assert.equal((await cacheNames(page)).length, 2, 'both builds are cached while the new one waits');
+      assert.equal((await states()).caches.length, 2, 'both builds are cached while the new one waits');
 
       // Next launch: every window of the old build is gone, a new one opens.
       await page.close();
       const next = await context.newPage();
       await openApp(next, own.url);
-      await next.waitForFunction(
-        async (href) => (await (await fetch(href)).text()).includes('--build: "two"'), css, { polling: 200 },
-      );
+      await until(() => isNew(next), 'the new build answers at the next launch');
       const names = await cacheNames(next);
       assert.equal(names.length, 1);
       assert.notEqual(names[0], first, 'the old build\'s cache is gone');

@@ -235,45 +235,55 @@ async function seriousViolations(page, where) {
     .map((v) => `${where}: ${v.impact} ${v.id} at ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
 }
 
+// Shown controls smaller than a fingertip (44 px either way), by name.
+async function smallTargets(page, where) {
+  const small = await page.evaluate(() => [...document.querySelectorAll('button, input')]
+    .filter((el) => el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }))
+    .map((el) => [el.dataset.name || el.outerHTML.slice(0, 60), el.getBoundingClientRect()])
+    .filter(([, r]) => r.width < 44 || r.height < 44)
+    .map(([name, r]) => `${name} ${Math.round(r.width)}x${Math.round(r.height)}`));
+  return small.map((s) => `${where}: small target ${s}`);
+}
+
 // Waits for the motion of a change to settle before a look at the screen.
 const settle = (page) => page.waitForTimeout(700);
 
-test('accessibility: no serious or critical axe violation on any screen', async () => {
+test('accessibility: no serious or critical axe violation and no control under 44 px on any screen', async () => {
   await flow({}, async (page) => {
     const found = [];
     await openApp(page, server.url);
     await settle(page);
-    found.push(...(await seriousViolations(page, 'Player')));
+    found.push(...(await seriousViolations(page, 'Player')), ...(await smallTargets(page, 'Player')));
     await dismissWarning(page);
     await addPlayers(page, ['Ann', 'Bob', 'Cem']);
     if (await byName(page, 'btnlanguage').count()) {
       await byName(page, 'btnlanguage').tap();
       await settle(page);
-      found.push(...(await seriousViolations(page, 'Player, languages')));
+      found.push(...(await seriousViolations(page, 'Player, languages')), ...(await smallTargets(page, 'Player, languages')));
       await byName(page, 'btnlanguage').tap();
     }
-    found.push(...(await seriousViolations(page, 'Player, roster')));
+    found.push(...(await seriousViolations(page, 'Player, roster')), ...(await smallTargets(page, 'Player, roster')));
     await byName(page, 'btnplay').tap();
     await page.waitForSelector('body[data-screen="Level"]');
     await settle(page);
-    found.push(...(await seriousViolations(page, 'Level')));
+    found.push(...(await seriousViolations(page, 'Level')), ...(await smallTargets(page, 'Level')));
     await byName(page, 'btnlevel0').tap();
     await waitForCard(page);
     await settle(page);
-    found.push(...(await seriousViolations(page, 'Gameplay')));
+    found.push(...(await seriousViolations(page, 'Gameplay')), ...(await smallTargets(page, 'Gameplay')));
     for (let i = 0; i < 6 && !(await byName(page, 'duelCanvas').isVisible()); ++i) await nextCard(page);
     assert.ok(await byName(page, 'duelCanvas').isVisible(), 'a duel came within seven cards');
     await page.waitForTimeout(1500);
-    found.push(...(await seriousViolations(page, 'Gameplay, duel')));
+    found.push(...(await seriousViolations(page, 'Gameplay, duel')), ...(await smallTargets(page, 'Gameplay, duel')));
     await byName(page, 'btncloseduel').tap();
     await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
     await openBottomBar(page);
     await settle(page);
-    found.push(...(await seriousViolations(page, 'Gameplay, bottom bar')));
+    found.push(...(await seriousViolations(page, 'Gameplay, bottom bar')), ...(await smallTargets(page, 'Gameplay, bottom bar')));
     await byName(page, 'btnmoremode').tap();
     await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
     await settle(page);
-    found.push(...(await seriousViolations(page, 'Gameplay, more modes')));
+    found.push(...(await seriousViolations(page, 'Gameplay, more modes')), ...(await smallTargets(page, 'Gameplay, more modes')));
     const end = byName(page, 'btnendgame');
     if (await end.count()) {
       await byName(page, 'btnmoreback').tap();
@@ -282,9 +292,34 @@ test('accessibility: no serious or critical axe violation on any screen', async 
       await end.tap();
       await page.waitForSelector('body[data-screen="Gameover"]');
       await settle(page);
-      found.push(...(await seriousViolations(page, 'Gameover')));
+      found.push(...(await seriousViolations(page, 'Gameover')), ...(await smallTargets(page, 'Gameover')));
     }
     assert.deepEqual(found, []);
+  });
+});
+
+test('every sound lasts what its layout says (data-length), to an mp3 frame (26 ms)', async () => {
+  const sounds = [];
+  for (const f of fs.readdirSync(path.join(root, 'layout')).filter((n) => n.endsWith('.html'))) {
+    const html = fs.readFileSync(path.join(root, 'layout', f), 'utf8');
+    for (const m of html.matchAll(/<audio\b[^>]*>/g)) {
+      const src = /\bsrc="([^"]+)"/.exec(m[0]);
+      const length = /\bdata-length="([^"]+)"/.exec(m[0]);
+      if (src && length) sounds.push({ where: f, src: src[1], length: Number(length[1]) });
+    }
+  }
+  assert.ok(sounds.length >= 5, 'the layouts carry sounds');
+  await flow({}, async (page) => {
+    await openApp(page, server.url);
+    const wrong = [];
+    for (const s of sounds) {
+      const seconds = await page.evaluate(async (src) => {
+        const bytes = await (await fetch(src)).arrayBuffer();
+        return (await new OfflineAudioContext(1, 1, 44100).decodeAudioData(bytes)).duration;
+      }, s.src);
+      if (Math.abs(seconds - s.length) > 0.027) wrong.push(`${s.where} ${s.src}: ${seconds.toFixed(3)} s, data-length ${s.length}`);
+    }
+    assert.deepEqual(wrong, []);
   });
 });
 

@@ -2,8 +2,10 @@
 // flow per behaviour, all on one server, every page on a 4x slower CPU.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import {
-  addPlayers, byName, cardText, launchBrowser, newPhonePage, nextCard, openApp, openBottomBar, rosterNames, setSips,
+  addPlayers, byName, cardText, root, launchBrowser, newPhonePage, nextCard, openApp, openBottomBar, rosterNames, setSips,
   startServer, waitForCard,
 } from './support.mjs';
 
@@ -195,6 +197,19 @@ describe('Tovalo in a phone browser', () => {
         return meta ? meta.content : '';
       });
       assert.match(policy, /script-src 'self' 'wasm-unsafe-eval';/);
+    });
+  });
+
+  test('the first start speaks the browser\'s language, and the language chosen is kept', async () => {
+    const term = (language, name) => JSON.parse(fs.readFileSync(path.join(root, 'i18n', `${language}.json`), 'utf8'))[name];
+    await flow({ locale: 'fr-FR' }, async (page) => {
+      await openApp(page, server.url);
+      assert.equal((await byName(page, 'txtplayertitle').textContent()).trim(), term('French', 'Players title'));
+      assert.equal(await byName(page, 'fieldname').getAttribute('placeholder'), term('French', 'Type a name'));
+      await page.evaluate(() => window.localStorage.setItem('tovalo.language', 'German'));
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.equal((await byName(page, 'txtplayertitle').textContent()).trim(), term('German', 'Players title'));
     });
   });
 

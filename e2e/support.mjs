@@ -120,8 +120,8 @@ const WATCH = () => {
 };
 
 // contextOptions override the phone's (a smaller viewport, reduced motion, ...).
-export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false, contextOptions = {} } = {}) {
-  const context = await browser.newContext({ ...PHONE, ...contextOptions });
+export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false, locale = 'en-US', contextOptions = {} } = {}) {
+  const context = await browser.newContext({ ...PHONE, locale, ...contextOptions });
   await context.addInitScript(WATCH);
   for (const s of initScripts) await context.addInitScript(s);
   const page = await context.newPage();
@@ -156,9 +156,14 @@ export async function newPhonePage(browser, { initScripts = [], allowNetworkErro
 
 export const byName = (page, name) => page.locator(`[data-name="${name}"]`);
 
+// Opens the app and, on a first start, accepts the adults-only warning.
 export async function openApp(page, url) {
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
+  if (await byName(page, 'objwarning').isVisible()) {
+    await byName(page, 'btnwarningok').tap();
+    await page.waitForSelector('[data-name="objwarning"]', { state: 'hidden' });
+  }
 }
 
 // Adds players on the roster screen the way a person does: type, Enter.

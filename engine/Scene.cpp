@@ -62,7 +62,7 @@ GameObject& GameObject::AddChild(std::unique_ptr<GameObject> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
   GameObject& added = *children_.back();
-  engine_->NotifyView(*this, ViewEvent{ViewChange::Children});
+  engine_->NotifyView(*this, ViewEvent{ViewChange::Children, {}, false});
   // A complete subtree joining a built object is built from now on.
   if (built_ && !added.built_) engine_->OnBuilt(added);
   return added;
@@ -74,7 +74,7 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject& child) {
       auto out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
-      engine_->NotifyView(*this, ViewEvent{ViewChange::Children});
+      engine_->NotifyView(*this, ViewEvent{ViewChange::Children, {}, false});
       return out;
     }
   }

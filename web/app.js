@@ -9,11 +9,6 @@
   const LANGUAGE_KEY = 'tovalo.language';
   const PREF_PREFIX = 'tovalo.pref.';
   const REMINDER_KEY = 'tovalo.reminders';
-  const LANGUAGE_CODES = {
-    en: 'English', fr: 'French', es: 'Spanish', it: 'Italian', sv: 'Swedish', da: 'Danish',
-    nl: 'Dutch', fi: 'Finnish', de: 'German', pl: 'Polish', nb: 'Norwegian', nn: 'Norwegian',
-    no: 'Norwegian', ru: 'Russian',
-  };
 
   let game = null;
   let events = [];
@@ -383,6 +378,12 @@
       saveReminders(list);
       armReminders();
     },
+    // Why a reminder cannot show; '' when it can.
+    notifyRefusal() {
+      if (!('Notification' in window)) return 'this browser has no notifications';
+      if (Notification.permission !== 'granted') return `notifications are ${Notification.permission === 'denied' ? 'blocked' : 'not allowed yet'} in this browser`;
+      return '';
+    },
     notifyRemovePending(id) {
       saveReminders(reminders().filter((r) => r.id !== id));
       armReminders();
@@ -416,10 +417,10 @@
         a.click();
         a.remove();
         setTimeout(() => URL.revokeObjectURL(url), 30000);
-        return true;
+        return '';
       } catch (e) {
         console.warn('[tovalo] download failed:', e);
-        return false;
+        return `the download could not start: ${(e && e.message) || e}`;
       }
     },
     setOrientation(orientation) {
@@ -565,16 +566,47 @@
     return null;
   }
 
-  document.addEventListener('click', (e) => {
-    const el = controlOf(e.target, buttons);
+  // A tap is one click, taken at the pointer's release (the browser's own click
+  // comes a frame later and is then ignored); keys that press a button still
+  // arrive as a click.
+  let pressed = null;
+  let tapped = null;
+  function press(el) {
     if (!el || el.disabled) return;
     events.push(['click', idOf.get(el), '']);
+    soon();
+  }
+  document.addEventListener('pointerdown', (e) => {
+    pressed = e.isPrimary ? controlOf(e.target, buttons) : null;
+  });
+  document.addEventListener('pointercancel', () => {
+    pressed = null;
+  });
+  document.addEventListener('pointerup', (e) => {
+    const el = e.isPrimary ? controlOf(e.target, buttons) : null;
+    if (el && el === pressed) {
+      tapped = { el, at: e.timeStamp };
+      press(el);
+    }
+    pressed = null;
+  });
+  document.addEventListener('click', (e) => {
+    const el = controlOf(e.target, buttons);
+    if (tapped && tapped.el === el && e.timeStamp - tapped.at < 1000) {
+      tapped = null;
+      return;
+    }
+    tapped = null;
+    press(el);
   });
   document.addEventListener('input', (e) => {
     if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
   });
   document.addEventListener('change', (e) => {
-    if (inputs.has(e.target)) events.push(['change', idOf.get(e.target), '']);
+    if (inputs.has(e.target)) {
+      events.push(['change', idOf.get(e.target), '']);
+      soon();
+    }
   });
   document.addEventListener('focusin', (e) => {
     if (inputs.has(e.target)) events.push(['focus', idOf.get(e.target), '']);
@@ -595,17 +627,33 @@
 
   // ---- Frames ------------------------------------------------------------------------
   let last = null;
-  function tick(t) {
+  let stopped = false;
+  function pump(t) {
+    if (stopped || !game) return;
     // A hidden tab or a long pause is not game time: at most a quarter second a frame.
     const dt = last === null ? 0 : Math.min(Math.max(t - last, 0) / 1000, 0.25);
     last = t;
     try {
       game.frame(dt);
     } catch (e) {
+      stopped = true;
       fail(e && e.message ? e.message : e);
-      return;
     }
-    requestAnimationFrame(tick);
+  }
+  function tick(t) {
+    pump(t);
+    if (!stopped) requestAnimationFrame(tick);
+  }
+  // A tap gets its own frame as soon as its event is over, so what it changes is
+  // painted with the next frame rather than the one after.
+  let soonQueued = false;
+  function soon() {
+    if (soonQueued) return;
+    soonQueued = true;
+    setTimeout(() => {
+      soonQueued = false;
+      pump(performance.now());
+    }, 0);
   }
   document.addEventListener('visibilitychange', () => {
     last = null;
@@ -613,16 +661,6 @@
   });
 
   // ---- Start ------------------------------------------------------------------------
-  function firstLanguage(available) {
-    const stored = storageGet(LANGUAGE_KEY);
-    if (stored && available.includes(stored)) return stored;
-    for (const tag of host.preferredLanguages()) {
-      const name = LANGUAGE_CODES[String(tag).split('-')[0].toLowerCase()];
-      if (name && available.includes(name)) return name;
-    }
-    return 'English';
-  }
-
   async function fetchText(path) {
     const r = await fetch(path);
     if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);
@@ -635,9 +673,9 @@
       return;
     }
     try {
+      // Every language up front: the language picker offers those the game has.
       const available = Object.keys(files.languages);
-      const first = firstLanguage(available);
-      const wanted = [...new Set([first, 'English'])].filter((n) => available.includes(n));
+      const wanted = available;
       const [, , create] = await Promise.all([
         Promise.all(Object.entries(files.layouts).map(async ([name, path]) => { layoutTexts[name] = await fetchText(path); })),
         Promise.all(wanted.map(async (name) => { languageTexts[name] = await fetchText(files.languages[name]); })),
@@ -653,14 +691,10 @@
       const boot = document.getElementById('boot');
       if (boot) boot.hidden = true;
       document.body.dataset.ready = 'true';
+      performance.mark('tovalo-ready');
       requestAnimationFrame(tick);
       armReminders();
       setInterval(armReminders, 30000);
-      // The other languages, for the language picker, once the game runs.
-      for (const name of available) {
-        if (languageTexts[name] !== undefined) continue;
-        fetchText(files.languages[name]).then((text) => game.addLanguage(name, text), () => {});
-      }
     } catch (e) {
       fail(e && e.message ? e.message : e);
     }

@@ -192,6 +192,13 @@ void WebNotifications::Schedule(int id, const std::string& title, const std::str
   Call("notifySchedule", id, title, body, static_cast<double>(delaySeconds));
 }
 
+void WebNotifications::ScheduleWithAnswer(int id, const std::string& title, const std::string& body,
+                                          std::int64_t delaySeconds, ScheduleAnswer answer) {
+  Schedule(id, title, body, delaySeconds);
+  const std::string refusal = Call<std::string>("notifyRefusal");
+  if (answer) answer(refusal.empty(), refusal);
+}
+
 void WebNotifications::RemoveDelivered(int id) { Call("notifyRemoveDelivered", id); }
 
 void WebNotifications::RemovePending(int id) { Call("notifyRemovePending", id); }
@@ -217,7 +224,8 @@ RgbImage WebCapture::CaptureRGB24() {
 bool WebFiles::WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   val data = val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
-  return Call<bool>("download", name, data);
+  lastError_ = Call<std::string>("download", name, data);
+  return lastError_.empty();
 }
 
 void ConsoleLog::Log(std::string_view line) { Call("log", std::string(line)); }

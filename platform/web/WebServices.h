@@ -58,6 +58,7 @@ class WebLocalization : public Localization {
   bool HasTerm(std::string_view term) const override { return table_.HasTerm(term); }
   std::string Term(std::string_view term) const override { return table_.Term(term); }
   std::string CurrentLanguage() const override { return table_.CurrentLanguage(); }
+  std::vector<std::string> Languages() const override { return table_.languages(); }
   bool SetCurrentLanguage(std::string_view name) override;
   // A language fetched after the start.
   void Add(const std::string& name, const std::string& json, DebugLog& log);
@@ -104,6 +105,9 @@ class WebNotifications : public Notifications {
  public:
   void RequestPermission(std::function<void(bool granted)> answer) override;
   void Schedule(int id, const std::string& title, const std::string& body, std::int64_t delaySeconds) override;
+  // Kept either way; refused when the browser does not allow notifications.
+  void ScheduleWithAnswer(int id, const std::string& title, const std::string& body, std::int64_t delaySeconds,
+                          ScheduleAnswer answer) override;
   void RemoveDelivered(int id) override;
   void RemovePending(int id) override;
   // The page's answer to a permission request, handed over at a frame's start.
@@ -138,6 +142,10 @@ class WebFiles : public FileSystem {
  public:
   std::string DataFolder() const override { return "/data"; }
   bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
+  std::string lastError() const override { return lastError_; }
+
+ private:
+  std::string lastError_;
 };
 
 class ConsoleLog : public DebugLog {

@@ -69,6 +69,14 @@ replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, css);
 replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, look);
 replaceOrDrop(/[ \t]*<script src="app\.js" defer><\/script>\n?/, appJs);
 if (!fs.existsSync(path.join(out, 'manifest.webmanifest'))) html = html.replace(/[ \t]*<link rel="manifest"[^>]*>\n?/, '');
+// The page asks for these only after its script ran: start them with the page.
+const preloads = [
+  `<link rel="preload" href="${files.wasm}" as="fetch" type="application/wasm" crossorigin>`,
+  `<link rel="preload" href="${files.js}" as="script">`,
+  ...Object.values(files.layouts).map((l) => `<link rel="preload" href="${l}" as="fetch" crossorigin>`),
+  ...(files.languages.English ? [`<link rel="preload" href="${files.languages.English}" as="fetch" crossorigin>`] : []),
+];
+html = html.replace(/([ \t]*)<script type="application\/json" id="tovalo-files">/, (m, indent) => `${preloads.map((p) => indent + p).join('\n')}\n${m}`);
 const json = JSON.stringify(files).replace(/</g, '\\u003c');
 html = html.replace('<script type="application/json" id="tovalo-files">{}</script>', `<script type="application/json" id="tovalo-files">${json}</script>`);
 fs.writeFileSync(path.join(out, 'index.html'), html);

@@ -1,0 +1,204 @@
+// The browser bench: the web app in Debian's chromium against a real
+// tovalo-server, measuring
+//   1. bytes of the first load, as sent and gzip-compressed, with and without
+//      fonts, pictures and sounds;
+//   2. time from navigation to an interactive "Player" screen, at 4x CPU
+//      slowdown on a Fast-3G network (median of cold loads);
+//   3. for taps on next: the time to the new card's text on screen less the
+//      card's designed hide time (0.5 s), the time to the first visible
+//      response, and the longest main-thread task during a card change
+//      (median and p95).
+// Figures only: nothing here passes or fails.
+//   node bench/browser/run.mjs [--taps 200] [--loads 5]
+import zlib from 'node:zlib';
+import { addPlayers, byName, launchBrowser, openApp, PHONE, setSips, startServer, waitForCard } from '../../e2e/support.mjs';
+
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf(`--${name}`);
+  return i > 0 ? Number(process.argv[i + 1]) : fallback;
+};
+const TAPS = arg('taps', 200);
+const LOADS = arg('loads', 5);
+const HIDE_SECONDS = 0.5;
+// DevTools' "Fast 3G".
+const FAST_3G = { offline: false, latency: 562.5, downloadThroughput: (1.6 * 1024 * 1024 / 8) * 0.9, uploadThroughput: (750 * 1024 / 8) * 0.9 };
+
+const quantile = (xs, q) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[Math.min(s.length - 1, Math.floor(q * (s.length - 1) + 0.5))] : NaN;
+};
+const ms = (x) => `${x.toFixed(1)} ms`;
+const kb = (x) => `${(x / 1024).toFixed(1)} KB`;
+
+function kindOf(url) {
+  if (/\.(woff2?|ttf|otf)(\?|$)/.test(url)) return 'fonts';
+  if (/\.(png|svg|jpe?g|webp|gif|ico)(\?|$)/.test(url)) return 'pictures';
+  if (/\.(mp3|ogg|wav|m4a)(\?|$)/.test(url)) return 'sounds';
+  return 'app';
+}
+
+async function page(browser, { network } = {}) {
+  const context = await browser.newContext(PHONE);
+  const p = await context.newPage();
+  const cdp = await context.newCDPSession(p);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  if (network) await cdp.send('Network.emulateNetworkConditions', network);
+  return { context, page: p, cdp };
+}
+
+async function firstLoadBytes(browser, url) {
+  const { context, page: p, cdp } = await page(browser);
+  const sent = new Map();
+  const urls = new Map();
+  cdp.on('Network.responseReceived', (e) => urls.set(e.requestId, e.response.url));
+  cdp.on('Network.loadingFinished', (e) => sent.set(e.requestId, e.encodedDataLength));
+  const bodies = [];
+  p.on('response', async (r) => {
+    if (r.request().method() !== 'GET') return;
+    try {
+      bodies.push({ url: r.url(), bytes: await r.body() });
+    } catch {
+      // a response without a body
+    }
+  });
+  await openApp(p, url);
+  await p.waitForTimeout(1500); // what the page loads after it is ready (languages, the worker)
+  const totals = { app: { sent: 0, gzip: 0 }, fonts: { sent: 0, gzip: 0 }, pictures: { sent: 0, gzip: 0 }, sounds: { sent: 0, gzip: 0 } };
+  for (const [id, n] of sent) {
+    const u = urls.get(id);
+    if (u) totals[kindOf(u)].sent += n;
+  }
+  for (const b of bodies) totals[kindOf(b.url)].gzip += zlib.gzipSync(b.bytes, { level: 9 }).length;
+  const files = bodies.filter((b) => kindOf(b.url) === 'app').map((b) => `${new URL(b.url).pathname} ${kb(b.bytes.length)} (gzip ${kb(zlib.gzipSync(b.bytes, { level: 9 }).length)})`);
+  await context.close();
+  return { totals, files };
+}
+
+async function timeToPlayer(browser, url) {
+  const times = [];
+  for (let i = 0; i < LOADS; ++i) {
+    const { context, page: p } = await page(browser, { network: FAST_3G });
+    await p.goto(url, { waitUntil: 'commit' });
+    await p.waitForSelector('body[data-ready="true"][data-screen="Player"]', { timeout: 120000 });
+    await byName(p, 'fieldname').waitFor({ state: 'visible' });
+    times.push(await p.evaluate(() => performance.getEntriesByName('tovalo-ready')[0].startTime));
+    await context.close();
+  }
+  return times;
+}
+
+// In the page: every tap on next, when the card showed again with its new
+// text, and the first change of anything on the page after it; each counted
+// at the next frame, when it is painted.
+const TAP_PROBE = () => {
+  const probe = { taps: [], maxTask: 0 };
+  window.__probe = probe;
+  let current = null;
+  const atNextFrame = (fn) => requestAnimationFrame(() => fn(performance.now()));
+  document.addEventListener('pointerdown', (e) => {
+    if (!e.target.closest('[data-name="clicknextButton"]')) return;
+    current = { tap: e.timeStamp, handled: performance.now(), first: null, text: null, hid: false };
+    probe.taps.push(current);
+  }, true);
+  document.addEventListener('click', (e) => {
+    if (current && current.click === undefined) current.click = performance.now();
+  }, true);
+  new MutationObserver((records) => {
+    const c = current;
+    if (!c) return;
+    if (c.first === null) {
+      c.first = -1;
+      c.mutated = performance.now();
+      atNextFrame((t) => { c.first = t; });
+    }
+    // The new card is on screen when the card, its text already set, shows again.
+    const card = document.querySelector('[data-name="animcontent"]');
+    if (card && c.text === null) {
+      const showing = card.classList.contains('anim-isShow');
+      if (!showing) c.hid = true;
+      else if (c.hid) {
+        c.text = -1;
+        atNextFrame((t) => { c.text = t; });
+      }
+    }
+  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  // The longest single animation-frame callback or event task while cards change.
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const start = performance.now();
+    cb(t);
+    probe.maxTask = Math.max(probe.maxTask, performance.now() - start);
+  });
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) probe.maxTask = Math.max(probe.maxTask, e.duration);
+    }).observe({ type: 'longtask', buffered: false });
+  } catch {
+    // no long-task timing in this browser
+  }
+};
+
+async function tapLatency(browser, url) {
+  const { context, page: p } = await page(browser);
+  await context.addInitScript(TAP_PROBE);
+  await openApp(p, url);
+  await addPlayers(p, ['Ann', 'Bob', 'Cem']);
+  await setSips(p, 2, 4);
+  await byName(p, 'btnplay').tap();
+  await p.waitForSelector('body[data-screen="Level"]');
+  await byName(p, 'btnlevel0').tap();
+  await waitForCard(p);
+  const excess = [];
+  const first = [];
+  const tasks = [];
+  const clicks = [];
+  for (let i = 0; i < TAPS; ++i) {
+    if (await byName(p, 'duelCanvas').isVisible()) {
+      await byName(p, 'btncloseduel').tap();
+      await p.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+    }
+    await p.evaluate(() => { window.__probe.maxTask = 0; });
+    await byName(p, 'clicknextButton').tap();
+    const t = await p.waitForFunction(() => {
+      const last = window.__probe.taps[window.__probe.taps.length - 1];
+      return last && last.text > 0 && last.first > 0 ? { ...last, maxTask: window.__probe.maxTask } : null;
+    }, null, { timeout: 10000 }).then((h) => h.jsonValue()).catch(async (e) => {
+      throw new Error(`tap ${i}: ${e.message}; probe ${JSON.stringify(await p.evaluate(() => window.__probe))}`);
+    });
+    excess.push(t.text - t.tap - HIDE_SECONDS * 1000);
+    first.push(t.first - t.tap);
+    tasks.push(t.maxTask);
+    clicks.push(t.click - t.tap);
+    if (process.env.TOVALO_BENCH_DEBUG) console.log(JSON.stringify(t));
+  }
+  await context.close();
+  return { excess, first, tasks, clicks };
+}
+
+const server = await startServer();
+const browser = await launchBrowser();
+try {
+  const bytes = await firstLoadBytes(browser, server.url);
+  const t = bytes.totals;
+  const all = (k) => t.app[k] + t.fonts[k] + t.pictures[k] + t.sounds[k];
+  console.log('first load (cold cache), bytes');
+  console.log(`  without fonts, pictures, sounds: sent ${kb(t.app.sent)}, gzip ${kb(t.app.gzip)}`);
+  console.log(`  everything:                      sent ${kb(all('sent'))}, gzip ${kb(all('gzip'))}`);
+  for (const k of ['fonts', 'pictures', 'sounds']) console.log(`    ${k}: sent ${kb(t[k].sent)}, gzip ${kb(t[k].gzip)}`);
+  for (const f of bytes.files) console.log(`    ${f}`);
+
+  const loads = await timeToPlayer(browser, server.url);
+  console.log(`navigation to an interactive Player screen (4x CPU, Fast 3G, ${LOADS} cold loads): median ${ms(quantile(loads, 0.5))}, max ${ms(Math.max(...loads))}`);
+
+  const taps = await tapLatency(browser, server.url);
+  console.log(`tap on next, ${TAPS} taps at 4x CPU (frame 16.7 ms):`);
+  console.log(`  new card text on screen, beyond the 500 ms hide: median ${ms(quantile(taps.excess, 0.5))}, p95 ${ms(quantile(taps.excess, 0.95))}`);
+  console.log(`  first visible response:                        median ${ms(quantile(taps.first, 0.5))}, p95 ${ms(quantile(taps.first, 0.95))}`);
+  console.log(`  the touch's release reaching the page:          median ${ms(quantile(taps.clicks, 0.5))}, p95 ${ms(quantile(taps.clicks, 0.95))}`);
+  console.log(`  longest task during a card change:             median ${ms(quantile(taps.tasks, 0.5))}, p95 ${ms(quantile(taps.tasks, 0.95))}`);
+} finally {
+  await browser.close();
+  await server.stop();
+}

@@ -74,10 +74,15 @@ async function until(check, what, ms = 20000) {
 }
 
 describe('offline worker', () => {
-  test('after one visit the app starts and plays with the network cut; posts are never cached', async () => {
+  test('installable; after one visit the app starts and plays with the network cut; posts are never cached', async () => {
     await flow({ allowNetworkErrors: true }, async (page, phone) => {
       await openApp(page, server.url);
       await workerInControl(page);
+      // Installable: the manifest parses and nothing but the test's private window stands in the way.
+      const cdp = await phone.context.newCDPSession(page);
+      assert.deepEqual((await cdp.send('Page.getAppManifest')).errors, []);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), []);
       await phone.context.setOffline(true);
       await page.reload();
       await page.waitForSelector('body[data-ready="true"]');

@@ -253,55 +253,57 @@ async function smallTargets(page, where) {
 // Waits for the motion of a change to settle before a look at the screen.
 const settle = (page) => page.waitForTimeout(700);
 
-test('accessibility: no serious or critical axe violation and no control under 44 px on any screen', async () => {
-  await flow({}, async (page) => {
-    const found = [];
-    await openApp(page, server.url);
-    await settle(page);
-    found.push(...(await seriousViolations(page, 'Player')), ...(await smallTargets(page, 'Player')));
-    await dismissWarning(page);
-    await addPlayers(page, ['Ann', 'Bob', 'Cem']);
-    if (await byName(page, 'btnlanguage').count()) {
-      await byName(page, 'btnlanguage').tap();
+for (const [phone, contextOptions] of [['390×844', {}], ['320×568', { viewport: { width: 320, height: 568 } }]]) {
+  test(`accessibility on a ${phone} phone: no serious or critical axe violation and no control under 44 px on any screen`, async () => {
+    await flow({ contextOptions }, async (page) => {
+      const found = [];
+      await openApp(page, server.url);
       await settle(page);
-      found.push(...(await seriousViolations(page, 'Player, languages')), ...(await smallTargets(page, 'Player, languages')));
-      await byName(page, 'btnlanguage').tap();
-    }
-    found.push(...(await seriousViolations(page, 'Player, roster')), ...(await smallTargets(page, 'Player, roster')));
-    await byName(page, 'btnplay').tap();
-    await page.waitForSelector('body[data-screen="Level"]');
-    await settle(page);
-    found.push(...(await seriousViolations(page, 'Level')), ...(await smallTargets(page, 'Level')));
-    await byName(page, 'btnlevel0').tap();
-    await waitForCard(page);
-    await settle(page);
-    found.push(...(await seriousViolations(page, 'Gameplay')), ...(await smallTargets(page, 'Gameplay')));
-    for (let i = 0; i < 6 && !(await byName(page, 'duelCanvas').isVisible()); ++i) await nextCard(page);
-    assert.ok(await byName(page, 'duelCanvas').isVisible(), 'a duel came within seven cards');
-    await page.waitForTimeout(1500);
-    found.push(...(await seriousViolations(page, 'Gameplay, duel')), ...(await smallTargets(page, 'Gameplay, duel')));
-    await byName(page, 'btncloseduel').tap();
-    await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-    await openBottomBar(page);
-    await settle(page);
-    found.push(...(await seriousViolations(page, 'Gameplay, bottom bar')), ...(await smallTargets(page, 'Gameplay, bottom bar')));
-    await byName(page, 'btnmoremode').tap();
-    await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
-    await settle(page);
-    found.push(...(await seriousViolations(page, 'Gameplay, more modes')), ...(await smallTargets(page, 'Gameplay, more modes')));
-    const end = byName(page, 'btnendgame');
-    if (await end.count()) {
-      await byName(page, 'btnmoreback').tap();
-      await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
+      found.push(...(await seriousViolations(page, 'Player')), ...(await smallTargets(page, 'Player')));
+      await dismissWarning(page);
+      await addPlayers(page, ['Ann', 'Bob', 'Cem']);
+      if (await byName(page, 'btnlanguage').count()) {
+        await byName(page, 'btnlanguage').tap();
+        await settle(page);
+        found.push(...(await seriousViolations(page, 'Player, languages')), ...(await smallTargets(page, 'Player, languages')));
+        await byName(page, 'btnlanguage').tap();
+      }
+      found.push(...(await seriousViolations(page, 'Player, roster')), ...(await smallTargets(page, 'Player, roster')));
+      await byName(page, 'btnplay').tap();
+      await page.waitForSelector('body[data-screen="Level"]');
+      await settle(page);
+      found.push(...(await seriousViolations(page, 'Level')), ...(await smallTargets(page, 'Level')));
+      await byName(page, 'btnlevel0').tap();
+      await waitForCard(page);
+      await settle(page);
+      found.push(...(await seriousViolations(page, 'Gameplay')), ...(await smallTargets(page, 'Gameplay')));
+      for (let i = 0; i < 6 && !(await byName(page, 'duelCanvas').isVisible()); ++i) await nextCard(page);
+      assert.ok(await byName(page, 'duelCanvas').isVisible(), 'a duel came within seven cards');
+      await page.waitForTimeout(1500);
+      found.push(...(await seriousViolations(page, 'Gameplay, duel')), ...(await smallTargets(page, 'Gameplay, duel')));
+      await byName(page, 'btncloseduel').tap();
+      await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
       await openBottomBar(page);
-      await end.tap();
-      await page.waitForSelector('body[data-screen="Gameover"]');
       await settle(page);
-      found.push(...(await seriousViolations(page, 'Gameover')), ...(await smallTargets(page, 'Gameover')));
-    }
-    assert.deepEqual(found, []);
+      found.push(...(await seriousViolations(page, 'Gameplay, bottom bar')), ...(await smallTargets(page, 'Gameplay, bottom bar')));
+      await byName(page, 'btnmoremode').tap();
+      await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
+      await settle(page);
+      found.push(...(await seriousViolations(page, 'Gameplay, more modes')), ...(await smallTargets(page, 'Gameplay, more modes')));
+      const end = byName(page, 'btnendgame');
+      if (await end.count()) {
+        await byName(page, 'btnmoreback').tap();
+        await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
+        await openBottomBar(page);
+        await end.tap();
+        await page.waitForSelector('body[data-screen="Gameover"]');
+        await settle(page);
+        found.push(...(await seriousViolations(page, 'Gameover')), ...(await smallTargets(page, 'Gameover')));
+      }
+      assert.deepEqual(found, []);
+    });
   });
-});
+}
 
 test('every sound lasts what its layout says (data-length), to an mp3 frame (26 ms)', async () => {
   const sounds = [];

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
 import {
-  addPlayers, appDir, byName, launchBrowser, newPhonePage, nextCard, openApp, openBottomBar, root, setSips,
+  addPlayers, appDir, bottomBarButton, byName, confirmWarningPanel, launchBrowser, newPhonePage, nextCard, openApp, root, setSips,
   startServer, waitForCard,
 } from './support.mjs';
 
@@ -38,22 +38,13 @@ async function flow(options, body) {
 
 async function toCards(page, url, names = ['Ann', 'Bob', 'Cem']) {
   await openApp(page, url);
-  await dismissWarning(page);
+  await confirmWarningPanel(page);
   await addPlayers(page, names);
   await setSips(page, 2, 4);
   await byName(page, 'btnplay').tap();
   await page.waitForSelector('body[data-screen="Level"]');
   await byName(page, 'btnlevel0').tap();
   return waitForCard(page);
-}
-
-// The warning panel of the roster screen, where the layout has one, is confirmed first.
-async function dismissWarning(page) {
-  const ok = byName(page, 'btnwarningok');
-  if ((await ok.count()) && (await ok.isVisible())) {
-    await ok.tap();
-    await ok.waitFor({ state: 'detached' }).catch(() => ok.waitFor({ state: 'hidden' }));
-  }
 }
 
 async function workerInControl(page) {
@@ -88,7 +79,7 @@ describe('offline worker', () => {
       await page.waitForSelector('body[data-ready="true"]');
       // The style sheet and the fonts came from the cache too.
       assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).backgroundImage), 'none');
-      await dismissWarning(page);
+      await confirmWarningPanel(page);
       await addPlayers(page, ['Ann', 'Bob']);
       await byName(page, 'btnplay').tap();
       await page.waitForSelector('body[data-screen="Level"]');
@@ -213,8 +204,7 @@ describe('screen wake lock', () => {
       await page.waitForFunction(() => window.__wake.log.length === 3);
       assert.deepEqual(await log(), ['request screen', 'release', 'request screen']);
 
-      await openBottomBar(page);
-      await byName(page, 'btnback').tap();
+      await (await bottomBarButton(page, 'btnback')).tap();
       await page.waitForSelector('body[data-screen="Player"]');
       await page.waitForFunction(() => window.__wake.log.length === 4);
       assert.deepEqual((await log()).slice(3), ['release']);
@@ -226,8 +216,7 @@ describe('screen wake lock', () => {
       await toCards(page, server.url);
       assert.equal(await page.evaluate(() => 'wakeLock' in navigator), false);
       await nextCard(page);
-      await openBottomBar(page);
-      await byName(page, 'btnback').tap();
+      await (await bottomBarButton(page, 'btnback')).tap();
       await page.waitForSelector('body[data-screen="Player"]');
     });
   });
@@ -257,10 +246,10 @@ for (const [phone, contextOptions] of [['390×844', {}], ['320×568', { viewport
   test(`accessibility on a ${phone} phone: no serious or critical axe violation and no control under 44 px on any screen`, async () => {
     await flow({ contextOptions }, async (page) => {
       const found = [];
-      await openApp(page, server.url);
+      await openApp(page, server.url, { confirmWarning: false });
       await settle(page);
       found.push(...(await seriousViolations(page, 'Player')), ...(await smallTargets(page, 'Player')));
-      await dismissWarning(page);
+      await confirmWarningPanel(page);
       await addPlayers(page, ['Ann', 'Bob', 'Cem']);
       if (await byName(page, 'btnlanguage').count()) {
         await byName(page, 'btnlanguage').tap();
@@ -283,7 +272,7 @@ for (const [phone, contextOptions] of [['390×844', {}], ['320×568', { viewport
       found.push(...(await seriousViolations(page, 'Gameplay, duel')), ...(await smallTargets(page, 'Gameplay, duel')));
       await byName(page, 'btncloseduel').tap();
       await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-      await openBottomBar(page);
+      await bottomBarButton(page, 'btnmoremode');
       await settle(page);
       found.push(...(await seriousViolations(page, 'Gameplay, bottom bar')), ...(await smallTargets(page, 'Gameplay, bottom bar')));
       await byName(page, 'btnmoremode').tap();
@@ -294,8 +283,7 @@ for (const [phone, contextOptions] of [['390×844', {}], ['320×568', { viewport
       if (await end.count()) {
         await byName(page, 'btnmoreback').tap();
         await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
-        await openBottomBar(page);
-        await end.tap();
+        await (await bottomBarButton(page, 'btnendgame')).tap();
         await page.waitForSelector('body[data-screen="Gameover"]');
         await settle(page);
         found.push(...(await seriousViolations(page, 'Gameover')), ...(await smallTargets(page, 'Gameover')));
@@ -426,7 +414,7 @@ test('screenshots of every screen', async () => {
   const onItsSide = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 1 };
   await flow({ contextOptions: upright }, async (page) => {
     await openApp(page, server.url);
-    await dismissWarning(page);
+    await confirmWarningPanel(page);
     await addPlayers(page, ['Ann', 'Bob', 'Cem', 'Dana']);
     await settle(page);
     await page.screenshot({ path: path.join(out, 'player.png') });
@@ -445,8 +433,7 @@ test('screenshots of every screen', async () => {
   });
   await flow({ contextOptions: upright }, async (page) => {
     await toCards(page, server.url);
-    await openBottomBar(page);
-    await byName(page, 'btnmoremode').tap();
+    await (await bottomBarButton(page, 'btnmoremode')).tap();
     await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
     await settle(page);
     await page.screenshot({ path: path.join(out, 'more-modes.png') });
@@ -454,8 +441,7 @@ test('screenshots of every screen', async () => {
     if (await end.count()) {
       await byName(page, 'btnmoreback').tap();
       await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
-      await openBottomBar(page);
-      await end.tap();
+      await (await bottomBarButton(page, 'btnendgame')).tap();
       await page.waitForSelector('body[data-screen="Gameover"]');
       await settle(page);
       await page.screenshot({ path: path.join(out, 'gameover.png') });

@@ -29,16 +29,21 @@ void managelg::Awake() {
   if (!gameObject().image()) engine().ReportLayoutError("managelg on '" + gameObject().name() + "', which has no image");
 }
 
-void managelg::Start() {
+void managelg::OfferKnownLanguages() {
   // Only the languages the localization has set up are offered; each flag of
-  // the list names its language in data-language.
+  // the list names its language in data-language. A localization that does not
+  // list its languages leaves the whole list on offer.
   const std::vector<std::string> known = services().localization->Languages();
-  for (std::size_t i = 0; i < objflags->childCount(); ++i) {
+  for (std::size_t i = 0; !known.empty() && i < objflags->childCount(); ++i) {
     GameObject& flag = *objflags->child(i);
     std::string_view language = flag.Attr("data-language");
     if (language.empty()) continue;
     flag.SetActive(std::find(known.begin(), known.end(), language) != known.end());
   }
+}
+
+void managelg::Start() {
+  OfferKnownLanguages();
 
   const std::string picture = FlagPicture(services().localization->Term("flagname"));
   // A flag name without a picture leaves the button without one.
@@ -51,7 +56,12 @@ bool managelg::HasPicture(const std::string& picture) const {
   return std::find(pictures.begin(), pictures.end(), picture) != pictures.end();
 }
 
-void managelg::click() { objflags->SetActive(!objflags->activeSelf()); }
+void managelg::click() {
+  // A platform may set up languages after the screen started (the browser
+  // fetches them once the game runs): the list offers what is known now.
+  if (!objflags->activeSelf()) OfferKnownLanguages();
+  objflags->SetActive(!objflags->activeSelf());
+}
 
 void managelg::clicklg(const std::string& val) {
   if (!services().localization->SetCurrentLanguage(val)) Log("language not set up: " + val);

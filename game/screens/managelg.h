@@ -27,6 +27,8 @@ class managelg : public tovalo::Component {
   void Start() override;
 
  private:
+  // Shows the flags of the languages the localization has set up, hides the rest.
+  void OfferKnownLanguages();
   // Whether the screen's list of flags ships a picture at this path.
   bool HasPicture(const std::string& picture) const;
 };

@@ -11,6 +11,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <zlib.h>
+
 #include "http/Handler.h"
 #include "http/RateLimiter.h"
 #include "http/StaticFiles.h"
@@ -51,11 +53,14 @@ class MemoryStore : public Store {
     }
     return {StoreStatus::Ok, out + "]", {}};
   }
-  // No cache of its own: every feed and soft post takes the full path, unless a test says otherwise.
+  // No cache of its own (every feed and soft post takes the full path) unless a test fills these.
+  std::shared_ptr<const PreparedFeed> cachedFeed;
+  std::optional<bool> cachedSoft;
   std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view, int, int) override {
     if (throwing) throw std::runtime_error("bug in the cache");
-    return nullptr;
+    return cachedFeed;
   }
+  std::optional<bool> CachedSoft(std::string_view, std::string_view, int) override { return cachedSoft; }
   StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
     ++calls;
     if (failing) return Fail<bool>();
@@ -241,6 +246,78 @@ TEST_F(HandlerTest, MethodsPathsAndTypes) {
   EXPECT_EQ(Run(Get("/healthz")).body(), "ok");
 }
 
+std::string Gunzip(const std::string& in) {
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);
+  std::string out(64 * 1024, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : "<not gzip>";
+}
+
+TEST_F(HandlerTest, FeedIsGzippedWhenAcceptEncodingAllows) {
+  const std::string q = "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 9";
+  const std::pair<const char*, bool> cases[] = {
+      {"", false}, {"gzip", true}, {"gzip, deflate, br", true}, {"br", false}, {"gzip;q=0", false}, {"*", true},
+      {"identity", false}, {"GZIP;q=0.3", true},
+  };
+  const std::string plain = Feed(q).body();
+  ASSERT_EQ(plain, "[{\"id\":1},{\"id\":2}]");
+  for (const auto& [accept, gzip] : cases) {
+    auto req = Post(kFeedPath, "query=" + Enc(q) + "&rownbr=5");
+    if (*accept) req.set(bhttp::field::accept_encoding, accept);
+    auto r = Run(req);
+    EXPECT_EQ(r.result(), bhttp::status::ok) << accept;
+    EXPECT_EQ(r[bhttp::field::vary], "Accept-Encoding") << accept;
+    EXPECT_EQ(r[bhttp::field::content_type], "application/json; charset=utf-8") << accept;
+    EXPECT_EQ(r[bhttp::field::content_encoding], gzip ? "gzip" : "") << accept;
+    EXPECT_EQ(gzip ? Gunzip(r.body()) : r.body(), plain) << accept;
+    EXPECT_EQ(r[bhttp::field::content_length], std::to_string(r.body().size())) << accept;
+  }
+}
+
+TEST_F(HandlerTest, OnlyCacheMissesAndVotesWaitForTheStore) {
+  const std::string feedBody = "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                              "category = 3 AND players <= 9") + "&rownbr=5";
+  const std::string softBody =
+      "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1") + "&rownbr=1";
+  const std::string voteBody = "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1");
+  auto without = [&](const Request& req) { return HandleWithoutWaiting(req, ctx, "10.0.0.1"); };
+
+  // Nothing cached: the feed and soft posts, the votes and the health check go to the pool.
+  for (const Request& req : {Post(kFeedPath, feedBody), Post(kSoftPath, softBody), Post(kVotePath, voteBody), Get("/healthz")})
+    EXPECT_FALSE(without(req)) << req.target();
+  EXPECT_EQ(store.calls, 0) << "the I/O thread never reached the database";
+
+  // Refusals need no store and are answered at once.
+  auto bad = without(Post(kFeedPath, "query=DROP+TABLE+Corvane&rownbr=5"));
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->Status(), 400u);
+
+  // Cached: answered on the spot, the same bytes as the full path.
+  store.cachedFeed = std::make_shared<const FeedAnswers>("[{\"id\":42}]");
+  store.cachedSoft = true;
+  auto feed = without(Post(kFeedPath, feedBody));
+  auto soft = without(Post(kSoftPath, softBody));
+  ASSERT_TRUE(feed && soft);
+  EXPECT_EQ(ToResponse(*feed, Post(kFeedPath, feedBody)).body(), "[{\"id\":42}]");
+  EXPECT_EQ(ToResponse(*soft, Post(kSoftPath, softBody)).body(), "11");
+  EXPECT_EQ(store.calls, 0);
+  EXPECT_FALSE(without(Post(kVotePath, voteBody))) << "a vote always waits for its commit";
+
+  // The table decides: every route of the service is in it, with its kind of wait.
+  ASSERT_NE(FindRoute("/Vyk/getcategorycontentpost.php?x=1"), nullptr);
+  EXPECT_EQ(FindRoute("/Vyk/getcategorycontentpost.php")->wait, Wait::OnMiss);
+  EXPECT_EQ(FindRoute("/QARN/getcontentjson.php")->wait, Wait::OnMiss);
+  EXPECT_EQ(FindRoute("/QV/postupdate.php")->wait, Wait::Always);
+  EXPECT_EQ(FindRoute("/index.html"), nullptr);
+}
+
 TEST_F(HandlerTest, VoteLimiterAnswers429PerAddress) {
   RateLimiter limiter(1, 3);
   ctx.voteLimiter = &limiter;
@@ -299,6 +376,7 @@ class StaticTest : public HandlerTest {
     std::filesystem::create_directories(base / "elsewhere");
     Write(base / "elsewhere" / "outside.txt", "outside");
     std::filesystem::create_symlink(base / "elsewhere", base / "www" / "escape-dir");
+    std::filesystem::create_symlink(base / "www", base / "www" / "sub" / "loop");
     std::filesystem::create_directories(base / "www" / ".hidden");
     Write(base / "www" / ".hidden" / "x.js", "hidden");
     Write(base / "www" / "app.3fa9c1d2.js", kJs);
@@ -336,10 +414,17 @@ TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
   EXPECT_EQ(Run(Get("/sub")).body(), "<p>sub</p>");
   for (const char* bad : {"/../outside.txt", "/sub/../../outside.txt", "/%2e%2e/outside.txt", "/sub/%2E%2E/%2E%2E/outside.txt",
                           "/escape.txt", "/.env", "/%2eenv", "/sub%2F..%2F..%2Foutside.txt", "/..%5Coutside.txt", "/%00",
-                          "/missing.js", "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt"}) {
+                          "/missing.js", "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt",
+                          "/sub/loop/index.html"}) {
     EXPECT_EQ(Run(Get(bad)).result(), bhttp::status::not_found) << bad;
   }
-  EXPECT_EQ(Run(Post("/index.html", "a=1")).result(), bhttp::status::method_not_allowed);
+  auto post = Run(Post("/index.html", "a=1"));
+  EXPECT_EQ(post.result(), bhttp::status::method_not_allowed);
+  for (const auto& r : {post, Run(Get("/missing.js"))}) {
+    EXPECT_EQ(r["Content-Security-Policy"], kDefaultCsp);
+    EXPECT_EQ(r["X-Content-Type-Options"], "nosniff");
+    EXPECT_EQ(r["Referrer-Policy"], "no-referrer");
+  }
 }
 
 TEST_F(StaticTest, ContentTypesByName) {

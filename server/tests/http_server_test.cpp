@@ -205,9 +205,9 @@ class Conn {
     return n == 0 || (n < 0 && errno == ECONNRESET);
   }
 
-  std::optional<HttpResponse> Post(const std::string& path, const std::string& body) {
-    std::string req = "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::optional<HttpResponse> Post(const std::string& path, const std::string& body, const std::string& extra = "") {
+    std::string req = "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n" +
+                      extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     if (!Send(req)) return std::nullopt;
     return Read();
   }
@@ -355,6 +355,27 @@ TEST_P(ServerTest, AnswersTheThreePostsAndServesFiles) {
   ASSERT_TRUE(health);
   EXPECT_EQ(health->body, "ok");
 
+  // Prebuilt answers keep the connection rules of each HTTP version.
+  {
+    Conn old(server.port);
+    ASSERT_TRUE(old.Send("GET /tovalo.wasm HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    auto kept = old.Read();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Header("connection"), "keep-alive");
+    EXPECT_EQ(kept->body.size(), 8u);
+    ASSERT_TRUE(old.Send("GET /tovalo.wasm HTTP/1.0\r\n\r\n"));
+    auto last = old.Read();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->body.size(), 8u);
+    EXPECT_TRUE(old.ClosedByPeer());
+    Conn closing(server.port);
+    auto feedClose = closing.Post("/QARN/getcontentjson.php", "query=" + Enc(kFeedQ) + "&rownbr=5", "Connection: close\r\n");
+    ASSERT_TRUE(feedClose);
+    EXPECT_EQ(feedClose->Header("connection"), "close");
+    EXPECT_EQ(feedClose->body, feed->body);
+    EXPECT_TRUE(closing.ClosedByPeer());
+  }
+
   // The soft setting changed by the operator shows at the next lookup. A
   // version of its own, since a PostgreSQL database is shared between tests.
   {
@@ -413,7 +434,8 @@ TEST_P(ServerTest, VotesOverTls) {
 
 TEST_P(ServerTest, BoundsOnBadInput) {
   ASSERT_TRUE(server.Start(tmp.path, Args({"--header-timeout-ms", "700", "--body-idle-ms", "700", "--vote-rate", "1",
-                                           "--vote-burst", "2", "--soft-when-unknown", "no"})));
+                                           "--vote-burst", "2", "--soft-when-unknown", "no", "--body-limit", "3000",
+                                           "--header-limit", "2048"})));
   struct Case {
     const char* what;
     std::string request;
@@ -421,12 +443,12 @@ TEST_P(ServerTest, BoundsOnBadInput) {
   };
   const Case cases[] = {
       // Announced length alone: the body is never sent, the answer comes anyway.
-      {"body over 16 KiB", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 16385\r\n\r\n", 413},
-      {"chunked body over 16 KiB",
-       "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n5000\r\n" + std::string(0x5000, 'a') +
+      {"body over 3000 bytes", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 3001\r\n\r\n", 413},
+      {"body over 3000 bytes",
+       "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" + std::string(0x1000, 'a') +
            "\r\n0\r\n\r\n",
        413},
-      {"header over 8 KiB", "GET /healthz HTTP/1.1\r\nHost: t\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n", 431},
+      {"header over 2 KiB", "GET /healthz HTTP/1.1\r\nHost: t\r\nX-Pad: " + std::string(3000, 'a') + "\r\n\r\n", 431},
       {"garbage request line", "HELLO THERE\r\n\r\n", 400},
       {"bad chunk", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
       {"two lengths", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
@@ -442,6 +464,8 @@ TEST_P(ServerTest, BoundsOnBadInput) {
     ASSERT_TRUE(r) << k.what;
     EXPECT_EQ(r->status, k.status) << k.what;
     EXPECT_FALSE(r->body.empty()) << k.what;
+    // The refusal names the limit as configured.
+    if (k.status == 413 || k.status == 431) EXPECT_EQ(r->body, k.what);
     if (k.status == 405) {
       EXPECT_EQ(r->Header("allow"), "POST");
     }

@@ -2,10 +2,15 @@
 // everything that could make the text mean something else is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "http/FormDecoder.h"
 #include "http/Statement.h"
+#include "protocol/WireProtocol.h"
 
 namespace tovalo::server::http {
 namespace {
@@ -215,6 +220,38 @@ TEST(HttpForm, RoundTripOfTheGameStatementsAsBrowsersEncodeThem) {
   ASSERT_TRUE(feed.ok) << feed.error;
   EXPECT_EQ(*feed.Find("query"), kFeed);
   EXPECT_EQ(*feed.Find("rownbr"), "5");
+}
+
+// What the game sends is what the server recognises: the statements of the
+// shared wire protocol, and the content statement of every language file.
+TEST(HttpStatement, TheGamesOwnStatementsAreRecognised) {
+  auto vote = RecogniseVote(wire::VoteStatement(false, 77));
+  ASSERT_TRUE(vote.ok) << vote.error;
+  EXPECT_FALSE(vote.value.good);
+  EXPECT_EQ(vote.value.id, 77);
+  EXPECT_TRUE(RecogniseVote(wire::VoteStatement(true, 1)).value.good);
+  auto soft = RecogniseSoft(wire::SoftStatement("Tovalo", "2.1.7", 1));
+  ASSERT_TRUE(soft.ok) << soft.error;
+  EXPECT_EQ(soft.value.version, "2.1.7");
+  auto feed = RecogniseFeed(wire::FeedStatement("de", 4, 6));
+  ASSERT_TRUE(feed.ok) << feed.error;
+  EXPECT_EQ(feed.value.lang, "de");
+  EXPECT_EQ(feed.value.maxPlayers, 6);
+
+  int languages = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(TOVALO_SOURCE_DIR) / "i18n")) {
+    if (f.path().extension() != ".json") continue;
+    std::ifstream in(f.path());
+    auto terms = nlohmann::json::parse(in, nullptr, false);
+    if (!terms.is_object() || !terms.contains("QUERYSELECT")) continue;
+    std::string text = terms["QUERYSELECT"].get<std::string>();
+    text.replace(text.find("%mode%"), 6, "3");
+    auto q = RecogniseFeed(text + "5");
+    EXPECT_TRUE(q.ok) << f.path() << ": " << q.error;
+    EXPECT_EQ(text.rfind(std::string(wire::kFeedHead), 0), 0u) << f.path();
+    ++languages;
+  }
+  EXPECT_GT(languages, 0);
 }
 
 }  // namespace

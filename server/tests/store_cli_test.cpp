@@ -93,6 +93,14 @@ TEST_F(Cli, UsageAndRuntimeErrorsHaveTheirExitCodes) {
       {{"soft", "--db", db, "set", "Tovalo", "2.1.7", "1", "maybe"}, 2, "normal or soft"},
       {{"stats", "--db", db, "--limit", "0"}, 2, "--limit"},
       {{"migrate", "--db", db, "extra"}, 2, "unexpected argument"},
+      // serve reads its options with the same parser; ranges come from one table.
+      {{"serve"}, 2, "--db is required"},
+      {{"serve", "--db", db, "--bogus"}, 2, "unknown option --bogus"},
+      {{"serve", "--db", db, "--threads", "0"}, 2, "--threads takes a whole number from 1 to 256, not '0'"},
+      {{"serve", "--db", db, "--body-limit=12"}, 2, "--body-limit takes a whole number from 1024 to"},
+      {{"serve", "--db", db, "--soft-when-unknown", "maybe"}, 2, "yes or no"},
+      {{"serve", "--db", db, "--listen"}, 2, "needs a value"},
+      {{"serve", "--db", db, "--static", Path("no-such-folder")}, 1, "not a readable directory"},
   };
   for (const auto& c : cases) {
     auto r = Run(c.args);
@@ -101,7 +109,7 @@ TEST_F(Cli, UsageAndRuntimeErrorsHaveTheirExitCodes) {
     EXPECT_EQ(r.code, c.code) << all << "\n" << r.err;
     EXPECT_NE(r.err.find(c.inErr), std::string::npos) << all << "\n" << r.err;
   }
-  for (const char* cmd : {"import", "export", "soft", "stats", "migrate"}) {
+  for (const char* cmd : {"import", "export", "soft", "stats", "migrate", "serve"}) {
     auto r = Run({cmd, "--help"});
     EXPECT_EQ(r.code, 0) << cmd;
     EXPECT_EQ(r.out.rfind("usage: tovalo-server ", 0), 0u) << cmd;

@@ -118,7 +118,10 @@ struct Checker {
       if (tag == "b") {
         open.push_back("b");
       } else if (tag.rfind("color=", 0) == 0) {
-        if (!tovalo::ParseHexColor(tag.substr(6))) {
+        const std::string colour = tag.substr(6);
+        const bool hex = colour.size() >= 2 && colour[0] == '#' &&
+                         colour.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        if (!hex || (colour.size() != 7 && colour.size() != 9)) {
           Fault(where, "tag <" + tag + "> has no colour #RRGGBB");
           return;
         }

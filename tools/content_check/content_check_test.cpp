@@ -177,6 +177,8 @@ const FaultCase kCases[] = {
     {"TagsCrossed",
      [](Fixture& f) { Question(f, "en", 0, "<b><color=#FF0000>{Player1}</b></color>, dance or drink {sips} sip(s)."); },
      "challenge 0", "closing tag </b> without"},
+    {"ShortColourTag", [](Fixture& f) { Question(f, "en", 0, "<color=#F00>{Player1}</color>, dance or drink {sips} sip(s)."); },
+     "challenge 0", "has no colour #RRGGBB"},
     {"DuplicateChallenge",
      [](Fixture& f) { Question(f, "pl", 1, "{Player1}, zatańcz albo wypij {sips} łyk(-ów)."); },
      "content/pl/category-0.json: challenge 1", "duplicate of challenge 0"},

@@ -62,12 +62,13 @@ for (const plain of ['manifest.webmanifest', 'icons', 'favicon.ico']) {
 if (fs.existsSync(path.join(src, 'assets'))) fs.cpSync(path.join(src, 'assets'), path.join(out, 'assets'), { recursive: true });
 
 let html = fs.readFileSync(path.join(src, 'web/index.html'), 'utf8');
-const replaceOrDrop = (pattern, name) => {
-  html = html.replace(pattern, (tag) => (name ? tag.replace(/"[^"]+"/, (q) => (q.endsWith('.css"') || q.endsWith('.js"') ? `"${name}"` : q)) : ''));
+// Points a tag at the file's content name, or drops the tag when the file is not there.
+const replaceOrDrop = (pattern, plain, name) => {
+  html = html.replace(pattern, (tag) => (name ? tag.replace(`"${plain}"`, `"${name}"`) : ''));
 };
-replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, css);
-replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, look);
-replaceOrDrop(/[ \t]*<script src="app\.js" defer><\/script>\n?/, appJs);
+replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, 'app.css', css);
+replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, 'look.js', look);
+replaceOrDrop(/[ \t]*<script src="app\.js" defer><\/script>\n?/, 'app.js', appJs);
 if (!fs.existsSync(path.join(out, 'manifest.webmanifest'))) html = html.replace(/[ \t]*<link rel="manifest"[^>]*>\n?/, '');
 // The page asks for these only after its script ran: start them with the page.
 const preloads = [

@@ -216,11 +216,18 @@ Reply HandleHealth(const Request& req, const ServiceContext& ctx) {
   return res;
 }
 
+// The refusals of the app's paths carry the app's security headers too.
+Reply WithSecurityHeaders(Reply r, const StaticFiles& files) {
+  if (!files.csp().empty()) r.built.set("Content-Security-Policy", files.csp());
+  r.built.set("Referrer-Policy", "no-referrer");
+  return r;
+}
+
 Reply HandleStatic(const Request& req, const ServiceContext& ctx) {
   const StaticEntry* file = ctx.files->Find(Sv(req.target()));
-  if (!file) return NotFound(req);
+  if (!file) return WithSecurityHeaders(NotFound(req), *ctx.files);
   if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
-    return MethodNotAllowed(req, "GET, HEAD");
+    return WithSecurityHeaders(MethodNotAllowed(req, "GET, HEAD"), *ctx.files);
   }
   return Ready(StaticFiles::Answer(*file, req.method() == bhttp::verb::head,
                                    FieldOf(req, bhttp::field::accept_encoding),

@@ -90,7 +90,7 @@ class AccessLog {
     std::mutex mu;
     std::string text;
     std::time_t second = -1;
-    char stamp[32] = {};
+    char stamp[64] = {};
   };
 
   Buffer& Mine() {
@@ -244,6 +244,15 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void ReadBody() {
+    // A small body usually arrives with its header: take it from the buffer
+    // here rather than through another round of the event loop.
+    if (buffer_.size() > 0) {
+      beast::error_code ec;
+      std::size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec && ec != bhttp::error::need_more) return OnReadError(ec);
+      if (parser_->is_done()) return Dispatch();
+    }
     // Idle limit: each read of the body gets its own deadline.
     beast::get_lowest_layer(stream_).expires_after(Opt().bodyIdle);
     bhttp::async_read_some(stream_, buffer_, *parser_,

@@ -185,7 +185,9 @@ Recognised<FeedQuery> RecogniseFeed(std::string_view text) {
   static const Shape kShape = ShapeOf(kSample);
   Recognised<FeedQuery> r;
   std::vector<Token> toks;
+  toks.reserve(kMaxTokens);  // one allocation, not one per doubling
   std::vector<std::string_view> values;
+  values.reserve(4);
   if (!Tokenise(text, &toks, &r.error) || !Match(toks, kShape, &values, &r.error)) return r;
   if (!IsLang(values[0])) {
     r.error = "lang must be two lower-case letters";
@@ -209,7 +211,9 @@ Recognised<SoftQuery> RecogniseSoft(std::string_view text) {
   static const Shape kShape = ShapeOf(kSample);
   Recognised<SoftQuery> r;
   std::vector<Token> toks;
+  toks.reserve(kMaxTokens);  // one allocation, not one per doubling
   std::vector<std::string_view> values;
+  values.reserve(4);
   if (!Tokenise(text, &toks, &r.error) || !Match(toks, kShape, &values, &r.error)) return r;
   if (!IsToken(values[0], 64, " ._-")) {
     r.error = "app name has characters outside A-Z a-z 0-9 space . _ - or is too long";
@@ -232,6 +236,7 @@ Recognised<SoftQuery> RecogniseSoft(std::string_view text) {
 Recognised<VoteQuery> RecogniseVote(std::string_view text) {
   Recognised<VoteQuery> r;
   std::vector<Token> toks;
+  toks.reserve(kMaxTokens);  // one allocation, not one per doubling
   if (!Tokenise(text, &toks, &r.error)) return r;
   // The counter named after SET decides the shape; both names must agree.
   bool good = toks.size() > 3 && toks[3].kind == Tok::Word && EqualsNoCase(toks[3].text, "good");
@@ -240,6 +245,7 @@ Recognised<VoteQuery> RecogniseVote(std::string_view text) {
   static const Shape kGood = ShapeOf(kGoodSample);
   static const Shape kBad = ShapeOf(kBadSample);
   std::vector<std::string_view> values;
+  values.reserve(4);
   if (!Match(toks, good ? kGood : kBad, &values, &r.error)) return r;
   if (values[0] != "1") {
     r.error = "a vote adds exactly 1";

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "http/AcceptEncoding.h"
 #include "http/FormDecoder.h"
@@ -178,9 +179,11 @@ std::optional<StaticFiles> StaticFiles::Open(const std::string& root, const Stat
   }
   const std::string prefix = real.string() + "/";
   StaticFiles files;
+  files.csp_ = options.csp;
   std::map<std::string, std::string> compressed[2];  // gz, br: key of X -> bytes, until X is known
   std::map<std::string, std::int64_t> mtimes;
   std::uint64_t total = 0;
+  std::set<std::string> walked = {real.string()};
   fs::recursive_directory_iterator it(real, fs::directory_options::follow_directory_symlink, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     fs::path rel = it->path().lexically_relative(real);
@@ -193,6 +196,11 @@ std::optional<StaticFiles> StaticFiles::Open(const std::string& root, const Stat
     fs::path target = fs::canonical(it->path(), rec);
     if (rec || target.string().compare(0, prefix.size(), prefix) != 0) {
       if (it->is_directory(rec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (fs::is_directory(target, rec)) {
+      // A link back to a folder already walked would loop for ever.
+      if (!walked.insert(target.string()).second) it.disable_recursion_pending();
       continue;
     }
     if (!fs::is_regular_file(target, rec)) continue;

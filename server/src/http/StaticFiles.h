@@ -70,6 +70,7 @@ class StaticFiles {
                          std::string_view ifNoneMatch, std::string_view ifModifiedSince);
 
   std::size_t size() const { return files_.size(); }
+  const std::string& csp() const { return csp_; }
 
   static std::string_view ContentType(std::string_view path);
   // Content-named files (name.<8 or more lower-case hex>.ext) never change.
@@ -84,6 +85,7 @@ class StaticFiles {
  private:
   StaticFiles() = default;
   std::map<std::string, StaticEntry, std::less<>> files_;  // by path from the root, "/index.html"
+  std::string csp_;
 };
 
 }  // namespace tovalo::server::http

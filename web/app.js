@@ -615,7 +615,8 @@
     if (inputs.has(e.target)) events.push(['blur', idOf.get(e.target), '']);
   });
   document.addEventListener('keydown', (e) => {
-    if (e.key && e.key.length === 1) events.push(['key', 0, e.key]);
+    // Keys typed into a field are the field's, not the game's.
+    if (e.key && e.key.length === 1 && !inputs.has(e.target)) events.push(['key', 0, e.key]);
     if (e.key === 'Enter' && inputs.has(e.target) && !e.isComposing) {
       const el = e.target;
       e.preventDefault();

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  addPlayers, byName, cardText, root, launchBrowser, newPhonePage, nextCard, openApp, rosterNames, setSips,
+  addPlayers, bottomBarButton, byName, cardText, root, launchBrowser, newPhonePage, nextCard, openApp, rosterNames,
+  setSips,
   startServer, waitForCard,
 } from './support.mjs';
 
@@ -124,9 +125,7 @@ describe('Tovalo in a phone browser', () => {
       await toCategories(page, ['Ann', 'Bob']);
       await byName(page, 'btnlevel0').tap();
       await waitForCard(page);
-      // The bottom bar opens first, then its modes button.
-      if (!(await byName(page, 'btnmoremode').isVisible())) await byName(page, 'btnbot').tap();
-      await byName(page, 'btnmoremode').tap();
+      await (await bottomBarButton(page, 'btnmoremode')).tap();
       await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
       assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'portrait');
       await byName(page, 'btnmode2').tap();

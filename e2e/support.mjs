@@ -153,14 +153,21 @@ export async function newPhonePage(browser, { initScripts = [], allowNetworkErro
 
 export const byName = (page, name) => page.locator(`[data-name="${name}"]`);
 
-// Opens the app and, on a first start, accepts the adults-only warning.
-export async function openApp(page, url) {
+export async function openApp(page, url, { confirmWarning = true } = {}) {
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
-  await page.waitForTimeout(50); // the screen's first frames
-  if (await byName(page, 'objwarning').isVisible()) {
-    await byName(page, 'btnwarningok').tap();
-    await page.waitForSelector('[data-name="objwarning"]', { state: 'hidden' });
+  if (confirmWarning) await confirmWarningPanel(page);
+}
+
+// The "drink responsibly" panel covers the roster screen until it is confirmed for the day.
+export async function confirmWarningPanel(page) {
+  const ok = byName(page, 'btnwarningok');
+  if ((await ok.count()) && (await ok.isVisible())) {
+    await ok.tap();
+    await page.waitForFunction(() => {
+      const panel = document.querySelector('[data-name="objwarning"]');
+      return !panel || panel.hidden || !panel.isConnected;
+    });
   }
 }
 
@@ -195,10 +202,10 @@ export async function cardText(page) {
 
 // Taps next and waits for a different card text (the card hides for half a second first).
 export async function nextCard(page) {
-  // A duel's intro panel is closed first, as a player would.
+  // A duel card's intro panel holds the next button until it is closed.
   if (await byName(page, 'duelCanvas').isVisible()) {
     await byName(page, 'btncloseduel').tap();
-    await page.waitForSelector('[data-name="duelCanvas"]', { state: 'hidden' });
+    await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
   }
   const before = await cardText(page);
   await byName(page, 'clicknextButton').tap();
@@ -210,6 +217,14 @@ export async function nextCard(page) {
     before,
   );
   return cardText(page);
+}
+
+// The gameplay screen's bottom bar shows its buttons once its "more" button opened it.
+export async function bottomBarButton(page, name) {
+  const button = byName(page, name);
+  if (!(await button.isVisible())) await byName(page, 'btnbot').tap();
+  await button.waitFor({ state: 'visible' });
+  return button;
 }
 
 export async function waitForCard(page) {

@@ -145,6 +145,37 @@ TEST(LanguagePicker, OffersTheLanguagesTheLocalizationHas) {
   EXPECT_EQ(offered, known.size()) << "every language set up has its flag";
   EXPECT_TRUE(s.Object("flagFrench").activeSelf());
   EXPECT_TRUE(s.Object("flagEnglish").activeSelf());
+
+  // A language that arrives while the screen is up is offered when the list opens.
+  if (s.Object("flagGerman").activeSelf()) return;  // already shipped
+  ASSERT_TRUE(s.platform.localization.AddLanguage("German", OnlyFlag("de"), nullptr));
+  EXPECT_FALSE(s.Object("flagGerman").activeSelf());
+  ASSERT_TRUE(s.Click("btnlanguage"));
+  EXPECT_TRUE(s.Object("flagGerman").activeInHierarchy());
+}
+
+TEST(LanguagePicker, ALocalizationThatDoesNotListItsLanguagesOffersEveryFlag) {
+  // Terms and the current language, but no list of languages.
+  class Unlisted : public tovalo::Localization {
+   public:
+    explicit Unlisted(tovalo::Localization& inner) : inner_(inner) {}
+    bool HasTerm(std::string_view t) const override { return inner_.HasTerm(t); }
+    std::string Term(std::string_view t) const override { return inner_.Term(t); }
+    std::string CurrentLanguage() const override { return inner_.CurrentLanguage(); }
+    bool SetCurrentLanguage(std::string_view n) override { return inner_.SetCurrentLanguage(n); }
+
+   private:
+    tovalo::Localization& inner_;
+  };
+  RosterScreen s;
+  Unlisted unlisted(s.platform.localization);
+  tovalo::Services services = s.platform.services();
+  services.localization = &unlisted;
+  s.engine = std::make_unique<tovalo::Engine>(services, s.layouts, s.registry);
+  s.Open();
+  GameObject& flags = s.Object("objflags");
+  ASSERT_EQ(flags.childCount(), 12u);
+  for (std::size_t i = 0; i < flags.childCount(); ++i) EXPECT_TRUE(flags.child(i)->activeSelf()) << flags.child(i)->name();
 }
 
 TEST(LanguagePicker, ALanguageSetUpAfterTheScreenStartedIsOfferedWhenTheListOpens) {

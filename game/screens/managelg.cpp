@@ -31,9 +31,10 @@ void managelg::Awake() {
 
 void managelg::OfferKnownLanguages() {
   // Only the languages the localization has set up are offered; each flag of
-  // the list names its language in data-language.
+  // the list names its language in data-language. A localization that does not
+  // list its languages leaves the whole list on offer.
   const std::vector<std::string> known = services().localization->Languages();
-  for (std::size_t i = 0; i < objflags->childCount(); ++i) {
+  for (std::size_t i = 0; !known.empty() && i < objflags->childCount(); ++i) {
     GameObject& flag = *objflags->child(i);
     std::string_view language = flag.Attr("data-language");
     if (language.empty()) continue;

@@ -55,15 +55,17 @@ async function waitHealthy(url, child, deadlineMs) {
   throw new Error('tovalo-server did not answer /healthz in time');
 }
 
-// A server on its own fresh database; stop() ends it and removes the folder.
-export async function startServer() {
+// A server on its own fresh database, serving the built app (or another folder given as
+// app) on a free port (or the one given, for the same origin after a restart); stop()
+// ends it and removes the database's folder.
+export async function startServer({ app = appDir, port: wanted = 0 } = {}) {
   if (!serverBin) throw new Error('tovalo-server is not built (set TOVALO_SERVER_BIN)');
-  if (!fs.existsSync(path.join(appDir, 'index.html'))) throw new Error(`no web app in ${appDir} (cmake --build --preset wasm)`);
+  if (!fs.existsSync(path.join(app, 'index.html'))) throw new Error(`no web app in ${app} (cmake --build --preset wasm)`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovalo-e2e-'));
   const db = path.join(dir, 'tovalo.db');
-  const port = await freePort();
+  const port = wanted || (await freePort());
   const url = `http://127.0.0.1:${port}`;
-  const child = spawn(serverBin, ['serve', '--listen', `127.0.0.1:${port}`, '--db', db, '--static', appDir, '--no-access-log', '--vote-rate', '0'], {
+  const child = spawn(serverBin, ['serve', '--listen', `127.0.0.1:${port}`, '--db', db, '--static', app, '--no-access-log', '--vote-rate', '0'], {
     cwd: root,
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -117,8 +119,9 @@ const WATCH = () => {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['hidden'] });
 };
 
-export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false, locale = 'en-US' } = {}) {
-  const context = await browser.newContext({ ...PHONE, locale });
+// contextOptions override the phone's (a smaller viewport, reduced motion, ...).
+export async function newPhonePage(browser, { initScripts = [], allowNetworkErrors = false, locale = 'en-US', contextOptions = {} } = {}) {
+  const context = await browser.newContext({ ...PHONE, locale, ...contextOptions });
   await context.addInitScript(WATCH);
   for (const s of initScripts) await context.addInitScript(s);
   const page = await context.newPage();

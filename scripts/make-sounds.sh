@@ -34,18 +34,26 @@ tone() {
 # Silence of a given length, to place a part later in a mix.
 rest() { sox -R -q -n -r 44100 -c 1 -b 16 "$tmp/$1" trim 0 "$2"; }
 
-# Final step: normalise, cut or pad to the length, encode. An mp3 is a whole number of
-# 1152-sample frames plus the encoder's delay, so the encoded file comes out longer than
-# its input; the input is shortened by that much, which lands within half a frame (13 ms).
+# Final step: normalise, cut or pad to the length, encode. An mp3 holds whole frames of
+# 1152 samples (26 ms) and decoders disagree by up to one frame on where it ends (sox reads
+# one less than Chromium does for a short file), so the input is cut until sox reads the
+# file half a frame short of the length: every decoder then lands within a frame of it.
 finish() {
-  local name=$1 seconds=$2 input=$3 cut
+  local name=$1 seconds=$2 input=$3 cut best=9 got off
+  local aim
+  aim=$(awk -v s="$seconds" 'BEGIN { printf "%.4f", s - 0.013 }')
   sox -R -q "$tmp/$input" "$tmp/$name.long.wav" gain -n -3 pad 0 "$seconds"
   cut=$seconds
-  for _ in 1 2; do
+  for _ in 1 2 3 4; do
     sox -R -q "$tmp/$name.long.wav" "$tmp/$name.norm.wav" trim 0 "$cut" fade q 0 "$cut" 0.01
-    sox -R -q "$tmp/$name.norm.wav" -C 96 "$out/$name.mp3"
-    cut=$(awk -v want="$seconds" -v got="$(soxi -D "$out/$name.mp3")" -v cut="$cut" \
-      'BEGIN { printf "%.4f", cut - (got - want) }')
+    sox -R -q "$tmp/$name.norm.wav" -C 96 "$tmp/$name.mp3"
+    got=$(soxi -D "$tmp/$name.mp3")
+    off=$(awk -v g="$got" -v a="$aim" 'BEGIN { d = g - a; printf "%.4f", d < 0 ? -d : d }')
+    if awk -v o="$off" -v b="$best" 'BEGIN { exit !(o < b) }'; then
+      best=$off
+      cp "$tmp/$name.mp3" "$out/$name.mp3"
+    fi
+    cut=$(awk -v c="$cut" -v g="$got" -v a="$aim" 'BEGIN { printf "%.4f", c - (g - a) }')
   done
 }
 

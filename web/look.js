@@ -53,7 +53,7 @@
 
   // Card texts, and any other text that must fit its box (the duel's names).
   const FIT = ".card-text, .fit-text";
-  const cardTexts = new Set();
+  const cardTexts = new Map(); // text element -> the box it fits
 
   function fitAll() {
     for (const el of document.querySelectorAll(FIT)) fit(el);
@@ -69,18 +69,18 @@
 
   function adopt(el) {
     if (cardTexts.has(el)) return;
-    cardTexts.add(el);
     // The card's box, not the text's: the text's own box follows its content.
-    if (resizeWatch && el.parentElement) resizeWatch.observe(el.parentElement);
+    const box = el.parentElement;
+    cardTexts.set(el, box);
+    if (resizeWatch && box) resizeWatch.observe(box);
     fit(el);
   }
 
   function forget() {
-    for (const el of cardTexts) {
-      if (!el.isConnected) {
-        cardTexts.delete(el);
-        if (resizeWatch && el.parentElement) resizeWatch.unobserve(el.parentElement);
-      }
+    for (const [el, box] of cardTexts) {
+      if (el.isConnected) continue;
+      cardTexts.delete(el);
+      if (resizeWatch && box && ![...cardTexts.values()].includes(box)) resizeWatch.unobserve(box);
     }
   }
 
@@ -115,7 +115,7 @@
   function releaseLock() {
     const held = lock;
     lock = null;
-    if (held) held.release().catch(() => {});
+    if (held) Promise.resolve().then(() => held.release()).catch(() => {});
   }
 
   function syncWakeLock() {

@@ -6,6 +6,8 @@
 #
 #   bench/server/run.sh                 builds the release preset, 5 s per run
 #   BENCH_SECONDS=3 bench/server/run.sh
+#   BENCH_ROUNDS=3 bench/server/run.sh  every run repeated, pairs alternating; the ratios are
+#                                       medians (a shared machine makes single runs noisy)
 #   BENCH_BUILD_DIR=/path bench/server/run.sh   build there instead of build/release
 #   BENCH_SERVER_ARGS="--handler-threads 0"     extra options for the server
 #
@@ -14,6 +16,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 secs=${BENCH_SECONDS:-5}
+rounds=${BENCH_ROUNDS:-1}
 conns=(16 64 256)
 
 if [ -n "${BENCH_BUILD_DIR:-}" ]; then
@@ -158,7 +161,12 @@ run() {
   p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
   errs=$(echo "$out" | awk '/Non-2xx/ {print $NF}')
   printf "%-18s %5s %12s %10s %10s %s\n" "$label" "$c" "$rps" "$p50" "$p99" "${errs:+non-2xx: $errs}"
-  eval "rps_${label//[^a-z]/_}_$c=$rps"
+  local key="rps_${label//[^a-z]/_}_$c"
+  eval "$key=\"\${$key:-} $rps\""
+}
+
+median() {
+  tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Both servers must answer the same bytes, or the comparison means nothing.
@@ -177,25 +185,27 @@ js_bytes=$(stat -c %s "$tmp/app/tovalo.3fa9c1d2.js.gz")
 ratio() {
   local a=$1 b=$2 c=$3
   local x y
-  x=$(eval echo "\$rps_${a}_$c")
-  y=$(eval echo "\$rps_${b}_$c")
-  awk -v x="$x" -v y="$y" -v c="$c" -v a="$a" 'BEGIN { printf "%-22s at %3d connections: %.2f\n", a "/nginx", c, x / y }'
+  x=$(eval echo "\$rps_${a}_$c" | median)
+  y=$(eval echo "\$rps_${b}_$c" | median)
+  awk -v x="$x" -v y="$y" -v c="$c" -v a="$a" 'BEGIN { printf "%-22s at %3d connections: %.2f  (%.0f / %.0f req/s)\n", a "/nginx", c, x / y, x, y }'
 }
 
-echo "tovalo-server $addr, nginx 127.0.0.1:$nport, feed $feed_bytes bytes, script $js_bytes bytes gzip, ${secs}s per run, $(nproc) cores"
+echo "tovalo-server $addr, nginx 127.0.0.1:$nport, feed $feed_bytes bytes, script $js_bytes bytes gzip, ${secs}s per run, $rounds round(s), $(nproc) cores"
 printf "%-18s %5s %12s %10s %10s\n" what conns "req/s" p50 p99
-for c in "${conns[@]}"; do
-  run feed "$c" "$base/QARN/getcontentjson.php" "$feed_body"
-  run nginx_feed "$c" "http://127.0.0.1:$nport/feed.json"
-  run vote "$c" "$base/QV/postupdate.php" "$vote_body"
-done
-for c in 64 256; do
-  run soft "$c" "$base/Vyk/getcategorycontentpost.php" "$soft_body"
-  run nginx_soft "$c" "http://127.0.0.1:$nport/soft.txt"
-  run page "$c" "$base/" "" "gzip, deflate"
-  run nginx_page "$c" "http://127.0.0.1:$nport/app/index.html" "" "gzip, deflate"
-  run script "$c" "$base/tovalo.3fa9c1d2.js" "" "gzip, deflate"
-  run nginx_script "$c" "http://127.0.0.1:$nport/app/tovalo.3fa9c1d2.js" "" "gzip, deflate"
+for round in $(seq 1 "$rounds"); do
+  for c in "${conns[@]}"; do
+    run feed "$c" "$base/QARN/getcontentjson.php" "$feed_body"
+    run nginx_feed "$c" "http://127.0.0.1:$nport/feed.json"
+    run vote "$c" "$base/QV/postupdate.php" "$vote_body"
+  done
+  for c in 64 256; do
+    run soft "$c" "$base/Vyk/getcategorycontentpost.php" "$soft_body"
+    run nginx_soft "$c" "http://127.0.0.1:$nport/soft.txt"
+    run page "$c" "$base/" "" "gzip, deflate"
+    run nginx_page "$c" "http://127.0.0.1:$nport/app/index.html" "" "gzip, deflate"
+    run script "$c" "$base/tovalo.3fa9c1d2.js" "" "gzip, deflate"
+    run nginx_script "$c" "http://127.0.0.1:$nport/app/tovalo.3fa9c1d2.js" "" "gzip, deflate"
+  done
 done
 echo
 for c in "${conns[@]}"; do ratio feed nginx_feed "$c"; done

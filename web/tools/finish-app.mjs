@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Last step of the app build: node web/tools/finish-app.mjs APPDIR
 //
-// 1. copies the Rubik fonts (npm @fontsource/rubik) into APPDIR/fonts/;
+// 1. copies the Rubik fonts (npm @fontsource/rubik) into APPDIR/fonts/, and checks that
+//    index.html names only files the folder has;
 // 2. writes APPDIR/sw.js from web/sw.js with the list of every file of the folder and a
 //    version that is a hash of their contents, so each build's worker caches its own set;
 // 3. writes .gz and .br next to every compressible file that gets smaller.
@@ -71,6 +72,32 @@ function dropVariants(appDir) {
   }
 }
 
+// index.html must name files the folder has. Where it names a plain file (app.css) that the
+// build only has under a content-hashed name (app.0f8c68727a.css), it is pointed there and
+// the build says so; a missing file without such a twin is an error.
+function checkPage(appDir) {
+  const page = path.join(appDir, "index.html");
+  if (!fs.existsSync(page)) fail("no index.html in " + appDir);
+  const files = new Set(listFiles(appDir));
+  let html = fs.readFileSync(page, "utf8");
+  const missing = [];
+  html = html.replace(/(<(?:link|script)\b[^>]*?\b(?:href|src)=")([^"#?:]+)(")/g, (all, head, ref, tail) => {
+    if (ref.startsWith("/") || ref.startsWith("data:") || files.has(ref)) return all;
+    const ext = path.posix.extname(ref);
+    const stem = ref.slice(0, ref.length - ext.length);
+    const twins = [...files].filter((f) => f.startsWith(stem + ".") && f.endsWith(ext) &&
+      /^[0-9a-f]{6,64}$/.test(f.slice(stem.length + 1, f.length - ext.length)));
+    if (twins.length !== 1) {
+      missing.push(ref);
+      return all;
+    }
+    console.warn(`finish-app: index.html names ${ref}, which the folder has as ${twins[0]}; pointing it there`);
+    return head + twins[0] + tail;
+  });
+  if (missing.length) fail("index.html names files the folder lacks: " + missing.join(", "));
+  fs.writeFileSync(page, html);
+}
+
 function writeWorker(appDir) {
   const template = fs.readFileSync(path.join(repo, "web", "sw.js"), "utf8");
   const files = listFiles(appDir).filter((rel) => rel !== "sw.js" && !isVariant(rel) && !path.basename(rel).startsWith("."));
@@ -129,6 +156,7 @@ function main() {
   if (!fs.existsSync(appDir) || !fs.statSync(appDir).isDirectory()) fail("no such folder: " + appDir);
   copyFonts(appDir);
   dropVariants(appDir);
+  checkPage(appDir);
   const { version, count } = writeWorker(appDir);
   const sizes = compress(appDir);
   console.log(`finish-app: ${count} files, version ${version}; compressible ${sizes.plain} bytes, ` +

@@ -213,6 +213,26 @@ describe('Tovalo in a phone browser', () => {
     });
   });
 
+  test('a page that cannot start says so instead of staying blank', async () => {
+    const cases = [
+      { label: 'no WebAssembly', init: () => { delete window.WebAssembly; }, block: null, says: /cannot run WebAssembly/ },
+      { label: 'the game file does not arrive', init: null, block: '**/*.wasm', says: /could not start/ },
+    ];
+    for (const c of cases) {
+      const phone = await newPhonePage(browser, { initScripts: c.init ? [c.init] : [] });
+      try {
+        if (c.block) await phone.page.route(c.block, (r) => r.abort());
+        await phone.page.goto(server.url);
+        const box = phone.page.locator('#boot[role="alert"]');
+        await box.waitFor({ state: 'visible' });
+        assert.match(await box.textContent(), c.says, c.label);
+        assert.match(await box.textContent(), /Reload the page/, c.label);
+      } finally {
+        await phone.close();
+      }
+    }
+  });
+
   test('storage that throws (full) leaves the game playable', async () => {
     const full = () => {
       const quota = () => {

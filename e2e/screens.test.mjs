@@ -109,18 +109,11 @@ describe('Around the game in a phone browser', () => {
     }
     await flow(async (page) => {
       await openApp(page, server.url);
+      // One press is one file, though the page is drawn in the background.
       const download = page.waitForEvent('download', { timeout: 30000 });
-      // The browser's capture is drawn in the background: press until one arrives.
-      let got = null;
-      download.then((d) => {
-        got = d;
-      }, () => {});
-      for (let i = 0; i < 10 && !got; ++i) {
-        await page.keyboard.press('k');
-        await page.waitForTimeout(1500);
-      }
+      await page.keyboard.press('k');
       const d = await download;
-      assert.match(d.suggestedFilename(), /^testscreen-\d+\.png$/);
+      assert.equal(d.suggestedFilename(), 'testscreen-0.png');
       const bytes = fs.readFileSync(await d.path());
       assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
       // IHDR: width and height, then 8 bits per channel and colour type 2 (RGB, no alpha).

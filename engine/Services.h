@@ -164,10 +164,30 @@ struct RgbImage {
   std::vector<std::uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
 };
 
+// A capture that may finish frames later: a browser draws the page into a
+// canvas asynchronously. Poll() once a frame until it says done.
+struct PendingCapture {
+  bool done = false;
+  RgbImage image;
+  std::function<void(PendingCapture&)> poll;
+  bool Poll() {
+    if (!done && poll) poll(*this);
+    return done;
+  }
+};
+
 class ScreenCapture {
  public:
   virtual ~ScreenCapture() = default;
   virtual RgbImage CaptureRGB24() = 0;
+  // The screen as it is now, delivered when ready; platforms that capture at
+  // once need not override it.
+  virtual std::shared_ptr<PendingCapture> BeginCaptureRGB24() {
+    auto p = std::make_shared<PendingCapture>();
+    p->image = CaptureRGB24();
+    p->done = true;
+    return p;
+  }
 };
 
 class FileSystem {

@@ -108,6 +108,23 @@ TEST(Screenshot, PngHoldsTheFrameAsDrawnWithTheScreensSizeAndNoAlpha) {
   }
 }
 
+TEST(Screenshot, ACaptureThatIsDrawnLaterSavesTheFrameItWasAskedIn) {
+  CaptureScreen g;
+  g.platform.capture.framesLate = 3;
+  const tovalo::RgbImage drawn = Picture(5, 2, 40);
+  g.platform.capture.image = drawn;
+  g.platform.keyboard.down = {'k'};
+  g.Frame();
+  g.platform.keyboard.down.clear();
+  g.platform.capture.image = Picture(5, 2, 1);
+  g.Frame();
+  g.Frame();
+  EXPECT_TRUE(g.Written().empty()) << "still being drawn";
+  for (int i = 0; i < 4; ++i) g.Frame();
+  ASSERT_EQ(g.Written(), std::vector<std::string>{"/data/../testscreen-0.png"});
+  EXPECT_TRUE(Decode(g.platform.files.written.begin()->second).rgb == drawn.rgb);
+}
+
 TEST(Screenshot, CapturesThatCannotBeSavedAreLoggedAndKeepTheirNumber) {
   struct Case {
     const char* name;

@@ -400,7 +400,14 @@
 
     // ---- Capture, files, display -------------------------------------------------------
     captureStart() {
-      startCapture();
+      return startCapture();
+    },
+    // null while the capture is drawing; then its image, or { failed: true }.
+    captureResult(ticket) {
+      const r = captureResults.get(ticket);
+      if (r === undefined) return null;
+      captureResults.delete(ticket);
+      return r;
     },
     captureLast() {
       return lastCapture;
@@ -520,8 +527,10 @@
 
   // ---- Capture of the page into RGB, drawn by html-to-image ----------------------------
   let lastCapture = null;
-  let capturing = false;
+  let capturing = null;  // the drawing under way, shared by the captures asked for meanwhile
   let captureLib = null;
+  let captureTicket = 0;
+  const captureResults = new Map();
 
   function loadScript(src) {
     return new Promise((resolve, reject) => {
@@ -533,30 +542,40 @@
     });
   }
 
+  // Starts drawing the page (or joins the drawing under way); returns the ticket
+  // under which captureResult gives the image.
   function startCapture() {
-    if (capturing) return;
-    capturing = true;
-    const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
-    captureLib = lib;
-    lib
-      .then((h2i) => h2i.toCanvas(document.body, { pixelRatio: 1, skipFonts: true }))
-      .then((canvas) => {
-        const ctx = canvas.getContext('2d');
-        const { width, height } = canvas;
-        const rgba = ctx.getImageData(0, 0, width, height).data;
-        const rgb = new Uint8Array(width * height * 3);
-        for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-          rgb[j] = rgba[i];
-          rgb[j + 1] = rgba[i + 1];
-          rgb[j + 2] = rgba[i + 2];
-        }
-        lastCapture = { width, height, rgb };
-      })
-      .catch((e) => console.warn('[tovalo] capture failed:', e))
-      .finally(() => {
-        capturing = false;
-      });
+    const ticket = ++captureTicket;
+    if (!capturing) {
+      const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
+      captureLib = lib;
+      capturing = lib
+        .then((h2i) => h2i.toCanvas(document.body, { pixelRatio: 1, skipFonts: true }))
+        .then((canvas) => {
+          const ctx = canvas.getContext('2d');
+          const { width, height } = canvas;
+          const rgba = ctx.getImageData(0, 0, width, height).data;
+          const rgb = new Uint8Array(width * height * 3);
+          for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+            rgb[j] = rgba[i];
+            rgb[j + 1] = rgba[i + 1];
+            rgb[j + 2] = rgba[i + 2];
+          }
+          lastCapture = { failed: false, width, height, rgb };
+          return lastCapture;
+        })
+        .catch((e) => {
+          console.warn('[tovalo] capture failed:', e);
+          return { failed: true };
+        })
+        .finally(() => {
+          capturing = null;
+        });
+    }
+    capturing.then((r) => captureResults.set(ticket, r));
+    return ticket;
   }
+
 
   // ---- Page events, queued for the next frame -------------------------------------------
   function controlOf(target, set) {
@@ -615,7 +634,8 @@
     if (inputs.has(e.target)) events.push(['blur', idOf.get(e.target), '']);
   });
   document.addEventListener('keydown', (e) => {
-    if (e.key && e.key.length === 1) events.push(['key', 0, e.key]);
+    // Keys typed into a field are the field's, not the game's.
+    if (e.key && e.key.length === 1 && !inputs.has(e.target)) events.push(['key', 0, e.key]);
     if (e.key === 'Enter' && inputs.has(e.target) && !e.isComposing) {
       const el = e.target;
       e.preventDefault();

@@ -4,6 +4,10 @@
 
 std::int32_t Screenshot::count = 0;
 
+namespace {
+constexpr int kMaxCaptureFrames = 600;
+}  // namespace
+
 std::string Screenshot::PathFor(const std::string& dataFolder, std::int32_t number) {
   return dataFolder + "/../testscreen-" + std::to_string(number) + ".png";
 }
@@ -18,7 +22,16 @@ void Screenshot::Update() {
 tovalo::Routine Screenshot::ScreenshotEncode() {
   // The frame has to be drawn completely before it is read.
   co_await tovalo::WaitForEndOfFrame();
-  tovalo::RgbImage texture = services().capture->CaptureRGB24();
+  std::shared_ptr<tovalo::PendingCapture> capture = services().capture->BeginCaptureRGB24();
+  // A browser draws the page asynchronously; give it a few seconds of frames.
+  for (int frames = 0; !capture->Poll(); ++frames) {
+    if (frames >= kMaxCaptureFrames) {
+      Log("capture not saved: the screen gave no image in time");
+      co_return;
+    }
+    co_await tovalo::WaitForNextFrame();
+  }
+  tovalo::RgbImage texture = std::move(capture->image);
   co_await tovalo::WaitForNextFrame();
   std::vector<std::uint8_t> png = PngEncoder::Encode(texture);
   if (png.empty()) {

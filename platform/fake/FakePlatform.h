@@ -153,7 +153,18 @@ class Events : public Analytics {
 class Capture : public ScreenCapture {
  public:
   RgbImage CaptureRGB24() override { return image; }
+  // With framesLate > 0 a capture is ready only after that many polls, as in a browser.
+  std::shared_ptr<PendingCapture> BeginCaptureRGB24() override {
+    auto p = std::make_shared<PendingCapture>();
+    p->poll = [this, left = framesLate, taken = image](PendingCapture& c) mutable {
+      if (left-- > 0) return;
+      c.image = taken;
+      c.done = true;
+    };
+    return p;
+  }
   RgbImage image;
+  int framesLate = 0;
 };
 
 class Files : public FileSystem {

@@ -5,7 +5,9 @@
 
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tovalo::web {
 

@@ -15,7 +15,6 @@
 #include "engine/Engine.h"
 #include "game/Components.h"
 #include "game/content/ContentService.h"
-#include "game/core/GameData.h"
 
 namespace tovalo::web {
 namespace {
@@ -123,11 +122,6 @@ bool Start(std::string screen, std::string origin) {
   app->engine = std::make_unique<Engine>(app->services(), app->layouts, app->registry);
   app->view.AttachEngine(*app->engine);
   app->engine->SetViewSink(&app->view);
-  if (screen == "Gameplay" && (!GameData::PlayerList() || GameData::PlayerList()->empty())) {
-    // A trial start on the cards (no roster screen in this build).
-    auto roster = std::make_shared<Roster>(Roster{"Player 1", "Player 2", "Player 3"});
-    GameData::PlayerList(roster);
-  }
   app->engine->LoadScreen(screen);
   app->engine->Frame(0);
   for (const std::string& e : app->engine->layoutErrors()) app->log.Log("layout error: " + e);

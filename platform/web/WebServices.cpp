@@ -221,6 +221,22 @@ RgbImage WebCapture::CaptureRGB24() {
   return last_;
 }
 
+std::shared_ptr<PendingCapture> WebCapture::BeginCaptureRGB24() {
+  auto pending = std::make_shared<PendingCapture>();
+  const int ticket = Call<int>("captureStart");
+  pending->poll = [this, ticket](PendingCapture& p) {
+    val result = Call<val>("captureResult", ticket);
+    if (result.isNull() || result.isUndefined()) return;  // still drawing
+    p.done = true;
+    if (result["failed"].as<bool>()) return;  // an empty image: logged by the caller
+    p.image.width = result["width"].as<int>();
+    p.image.height = result["height"].as<int>();
+    p.image.rgb = emscripten::convertJSArrayToNumberVector<std::uint8_t>(result["rgb"]);
+    last_ = p.image;
+  };
+  return pending;
+}
+
 bool WebFiles::WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   val data = val(emscripten::typed_memory_view(bytes.size(), bytes.data()));

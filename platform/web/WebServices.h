@@ -132,6 +132,8 @@ class WebCapture : public ScreenCapture {
  public:
   // The page as the last finished capture drew it; each call starts a fresh one.
   RgbImage CaptureRGB24() override;
+  // The page as it is now, ready once the browser has drawn it.
+  std::shared_ptr<PendingCapture> BeginCaptureRGB24() override;
 
  private:
   RgbImage last_;

@@ -5,34 +5,16 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  addPlayers, bottomBarButton, byName, cardText, root, launchBrowser, newPhonePage, nextCard, openApp, rosterNames,
-  setSips,
-  startServer, waitForCard,
+  addPlayers, bottomBarButton, byName, cardText, newPhonePage, nextCard, openApp, root, rosterNames, runFlow,
+  setSips, startServer, startServerAndBrowser, stopServerAndBrowser, waitForCard,
 } from './support.mjs';
 
 let server;
 let browser;
+before(async () => ({ server, browser } = await startServerAndBrowser()));
+after(() => stopServerAndBrowser({ server, browser }));
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
-
-// Runs a flow on a fresh phone page and fails it on any fault the page showed.
-async function flow(options, body) {
-  const phone = await newPhonePage(browser, options);
-  try {
-    await body(phone.page, phone);
-    assert.deepEqual(await phone.faults(), [], 'the page showed faults');
-  } finally {
-    await phone.close();
-  }
-}
+const flow = (options, body) => runFlow(browser, options, body);
 
 async function toCategories(page, names, min = 2, max = 4) {
   await openApp(page, server.url);

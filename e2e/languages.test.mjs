@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  addPlayers, byName, launchBrowser, newPhonePage, nextCard, openApp, root, setSips, startServer, waitForCard,
+  addPlayers, byName, newPhonePage, nextCard, openApp, root, setSips, startServerAndBrowser,
+  stopServerAndBrowser, waitForCard,
 } from './support.mjs';
 
 const terms = (language) => JSON.parse(fs.readFileSync(path.join(root, 'i18n', `${language}.json`), 'utf8'));
@@ -20,16 +21,8 @@ const SIP_WORDS = {
 
 let server;
 let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
+before(async () => ({ server, browser } = await startServerAndBrowser()));
+after(() => stopServerAndBrowser({ server, browser }));
 
 // Every caption, placeholder and accessible name that names a term, and every
 // visible text on the screen, as the page shows them now.

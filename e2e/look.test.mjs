@@ -9,32 +9,16 @@ import os from 'node:os';
 import path from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
 import {
-  addPlayers, appDir, bottomBarButton, byName, confirmWarningPanel, launchBrowser, newPhonePage, nextCard, openApp, root, setSips,
-  startServer, waitForCard,
+  addPlayers, appDir, bottomBarButton, byName, confirmWarningPanel, newPhonePage, nextCard, openApp, root,
+  runFlow, setSips, startServer, startServerAndBrowser, stopServerAndBrowser, waitForCard,
 } from './support.mjs';
 
 let server;
 let browser;
+before(async () => ({ server, browser } = await startServerAndBrowser()));
+after(() => stopServerAndBrowser({ server, browser }));
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
-
-async function flow(options, body) {
-  const phone = await newPhonePage(browser, options);
-  try {
-    await body(phone.page, phone);
-    assert.deepEqual(await phone.faults(), [], 'the page showed faults');
-  } finally {
-    await phone.close();
-  }
-}
+const flow = (options, body) => runFlow(browser, options, body);
 
 async function toCards(page, url, names = ['Ann', 'Bob', 'Cem']) {
   await openApp(page, url);

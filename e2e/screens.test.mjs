@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  addPlayers, appDir, bottomBarButton, byName, cardText, launchBrowser, newPhonePage, openApp, setSips, startServer, waitForCard,
+  addPlayers, appDir, bottomBarButton, byName, cardText, openApp, runFlow, setSips, startServerAndBrowser,
+  stopServerAndBrowser, waitForCard,
 } from './support.mjs';
 
 // The page is drawn into a canvas with its pictures: a build without them cannot be captured.
@@ -14,26 +15,10 @@ const assetsBuilt = fs.existsSync(path.join(appDir, 'assets'));
 
 let server;
 let browser;
+before(async () => ({ server, browser } = await startServerAndBrowser()));
+after(() => stopServerAndBrowser({ server, browser }));
 
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
-
-async function flow(body) {
-  const phone = await newPhonePage(browser);
-  try {
-    await body(phone.page);
-    assert.deepEqual(await phone.faults(), [], 'the page showed faults');
-  } finally {
-    await phone.close();
-  }
-}
+const flow = (body) => runFlow(browser, {}, body);
 
 async function reload(page) {
   await page.reload();

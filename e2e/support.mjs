@@ -2,6 +2,7 @@
 // built app on a free loopback port, Debian's chromium through playwright-core
 // in a phone's viewport with touch and a 4x slower CPU, and a watch on every
 // page for console errors and content-policy violations.
+import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -152,6 +153,27 @@ export async function newPhonePage(browser, { initScripts = [], allowNetworkErro
     },
     close: () => context.close(),
   };
+}
+
+// One server and one browser for all the flows of a test file.
+export async function startServerAndBrowser() {
+  return { server: await startServer(), browser: await launchBrowser() };
+}
+
+export async function stopServerAndBrowser({ server, browser }) {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+}
+
+// Runs a flow on a fresh phone page and fails it on any fault the page showed.
+export async function runFlow(browser, options, body) {
+  const phone = await newPhonePage(browser, options);
+  try {
+    await body(phone.page, phone);
+    assert.deepEqual(await phone.faults(), [], 'the page showed faults');
+  } finally {
+    await phone.close();
+  }
 }
 
 export const byName = (page, name) => page.locator(`[data-name="${name}"]`);

@@ -145,6 +145,7 @@ TOVALO_REQUIRE_PART(InputField, RequireInput, input, "an input field")
 TOVALO_REQUIRE_PART(Button, RequireButton, button, "a button")
 TOVALO_REQUIRE_PART(Image, RequireImage, image, "an image")
 TOVALO_REQUIRE_PART(Animator, RequireAnimator, animator, "an animator")
+TOVALO_REQUIRE_PART(AudioSource, RequireAudio, audio, "a sound")
 #undef TOVALO_REQUIRE_PART
 
 void Component::Log(std::string_view line) const {

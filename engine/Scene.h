@@ -134,6 +134,7 @@ class Component {
   Button& RequireButton(std::string_view name) const;
   Image& RequireImage(std::string_view name) const;
   Animator& RequireAnimator(std::string_view name) const;
+  AudioSource& RequireAudio(std::string_view name) const;
 
   void Log(std::string_view line) const;
 

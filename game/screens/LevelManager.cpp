@@ -21,14 +21,9 @@ void LevelManager::Awake() {
   inputteam2 = &RequireInput("inputteam2");
   wtf_title = &RequireLabel("wtf_title");
   objwaitloading = &Require("objwaitloading");
-  auto sound = [this](const char* name) {
-    tovalo::GameObject& o = Require(name);
-    if (!o.audio()) engine().ReportLayoutError("object '" + std::string(name) + "' has no sound");
-    return o.audio() ? o.audio() : &engine().StandIn(name).AddAudio();
-  };
-  soundbtn = sound("soundbtn");
-  soundbigbtn = sound("soundbigbtn");
-  sounderror = sound("sounderror");
+  soundbtn = &RequireAudio("soundbtn");
+  soundbigbtn = &RequireAudio("soundbigbtn");
+  sounderror = &RequireAudio("sounderror");
 
   SetSoftWord();
   engine().SetOrientation(tovalo::Orientation::Portrait);

@@ -46,14 +46,9 @@ void PlayerManager::FindScreenObjects() {
   inputmin = &RequireInput("inputmin");
   inputmax = &RequireInput("inputmax");
   objandroidratepopup = &Require("objandroidratepopup");
-  auto sound = [this](const char* name) {
-    tovalo::GameObject& o = Require(name);
-    if (!o.audio()) engine().ReportLayoutError("object '" + std::string(name) + "' has no sound");
-    return o.audio() ? o.audio() : &engine().StandIn(name).AddAudio();
-  };
-  soundbtn = sound("soundbtn");
-  soundbigbtn = sound("soundbigbtn");
-  sounderror = sound("sounderror");
+  soundbtn = &RequireAudio("soundbtn");
+  soundbigbtn = &RequireAudio("soundbigbtn");
+  sounderror = &RequireAudio("sounderror");
   if (!rowTemplate->GetComponent<manageentryname>())
     engine().ReportLayoutError("the roster row 'rowplayer' carries no manageentryname");
 }

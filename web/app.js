@@ -447,6 +447,8 @@
       return analytics.slice();
     },
   };
+  // For the bench: the game's memory, which only ever grows.
+  host.wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);
   window.tovaloHost = host;
 
   // ---- Reminders: due times in localStorage, shown while the page is open -------------

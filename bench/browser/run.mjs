@@ -7,11 +7,19 @@
 //   3. for taps on next: the time to the new card's text on screen less the
 //      card's designed hide time (0.5 s), the time to the first visible
 //      response, and the longest main-thread task during a card change
-//      (median and p95).
+//      (median and p95);
+//   4. the same first steps (a name typed, add tapped, the row shown) on the
+//      app and on a 2 KB page served by the same server: the floor that the
+//      network profile alone sets;
+//   5. memory (JS heap after a collection, and the wasm memory) after 50 and
+//      after 500 cards.
 // Figures only: nothing here passes or fails.
 //   node bench/browser/run.mjs [--taps 200] [--loads 5]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import zlib from 'node:zlib';
-import { addPlayers, byName, launchBrowser, openApp, PHONE, setSips, startServer, waitForCard } from '../../e2e/support.mjs';
+import { addPlayers, appDir, byName, launchBrowser, nextCard, openApp, PHONE, setSips, startServer, waitForCard } from '../../e2e/support.mjs';
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(`--${name}`);
@@ -177,7 +185,71 @@ async function tapLatency(browser, url) {
   return { excess, first, tasks, clicks };
 }
 
-const server = await startServer();
+// A 2 KB page with a name field and an add button, beside the app in a copy of its folder.
+const FLOOR_HTML = `<!doctype html><html lang="en"><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1"><title>floor</title>
+<script src="floor.js" defer></script></head><body>
+<label for="fieldname">Player name</label><input id="fieldname" data-name="fieldname">
+<button data-name="btnadd">Add</button><ol data-name="objparent"></ol>
+${'<!-- padding to the size of a small page -->\n'.repeat(36)}</body></html>`;
+const FLOOR_JS = `document.querySelector('[data-name="btnadd"]').addEventListener('click', () => {
+  const li = document.createElement('li');
+  li.className = 'roster-row';
+  li.textContent = document.getElementById('fieldname').value;
+  document.querySelector('[data-name="objparent"]').append(li);
+});`;
+
+// Navigation to a row made by a typed name and a tap on add, with the network's round trips.
+async function timeToFirstRow(browser, url, { warning }) {
+  const times = [];
+  for (let i = 0; i < LOADS; ++i) {
+    const { context, page: p } = await page(browser, { network: FAST_3G });
+    const start = Date.now();
+    if (warning) {
+      await openApp(p, url);  // a first start: the adults-only warning is accepted first
+    } else {
+      await p.goto(url);  // its script has run once the page has loaded, as the app's has
+    }
+    await byName(p, 'fieldname').fill('Ann');
+    await byName(p, 'btnadd').tap();
+    await p.locator('[data-name="objparent"] .roster-row').first().waitFor({ state: 'visible' });
+    times.push(Date.now() - start);
+    await context.close();
+  }
+  return times;
+}
+
+async function memoryOverCards(browser, url) {
+  const { context, page: p, cdp } = await page(browser);
+  await openApp(p, url);
+  await addPlayers(p, ['Ann', 'Bob', 'Cem']);
+  await byName(p, 'btnplay').tap();
+  await p.waitForSelector('body[data-screen="Level"]');
+  await byName(p, 'btnlevel4').tap();
+  await waitForCard(p);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });  // memory, not speed
+  await cdp.send('Performance.enable');
+  const measure = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const heap = metrics.find((m) => m.name === 'JSHeapUsedSize').value;
+    const wasm = await p.evaluate(() => window.tovaloHost.wasmMemoryBytes());
+    return { heap, wasm, total: heap + wasm };
+  };
+  const at = {};
+  for (let card = 1; card <= 500; ++card) {
+    await nextCard(p);
+    if (card === 50 || card === 500) at[card] = await measure();
+  }
+  await context.close();
+  return at;
+}
+
+const floorDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovalo-floor-'));
+fs.cpSync(appDir, floorDir, { recursive: true });
+fs.writeFileSync(path.join(floorDir, 'floor.html'), FLOOR_HTML);
+fs.writeFileSync(path.join(floorDir, 'floor.js'), FLOOR_JS);
+const server = await startServer({ app: floorDir });
 const browser = await launchBrowser();
 try {
   const bytes = await firstLoadBytes(browser, server.url);
@@ -198,7 +270,18 @@ try {
   console.log(`  first visible response:                        median ${ms(quantile(taps.first, 0.5))}, p95 ${ms(quantile(taps.first, 0.95))}`);
   console.log(`  the touch's release reaching the page:          median ${ms(quantile(taps.clicks, 0.5))}, p95 ${ms(quantile(taps.clicks, 0.95))}`);
   console.log(`  longest task during a card change:             median ${ms(quantile(taps.tasks, 0.5))}, p95 ${ms(quantile(taps.tasks, 0.95))}`);
+
+  const app = await timeToFirstRow(browser, `${server.url}/`, { warning: true });
+  const floor = await timeToFirstRow(browser, `${server.url}/floor.html`, { warning: false });
+  console.log(`navigation to a first roster row (a name typed, add tapped; 4x CPU, Fast 3G, ${LOADS} cold loads):`);
+  console.log(`  the app: median ${ms(quantile(app, 0.5))}; a 2 KB page (floor): median ${ms(quantile(floor, 0.5))}; beyond the floor: ${ms(quantile(app, 0.5) - quantile(floor, 0.5))}`);
+
+  const mem = await memoryOverCards(browser, server.url);
+  const mb = (x) => `${(x / 1048576).toFixed(2)} MB`;
+  for (const n of [50, 500]) console.log(`memory after ${n} cards: JS heap ${mb(mem[n].heap)}, wasm ${mb(mem[n].wasm)}, together ${mb(mem[n].total)}`);
+  console.log(`  500 cards against 50: ${((mem[500].total / mem[50].total - 1) * 100).toFixed(1)} %`);
 } finally {
   await browser.close();
   await server.stop();
+  fs.rmSync(floorDir, { recursive: true, force: true });
 }

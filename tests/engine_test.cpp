@@ -6,23 +6,11 @@
 #include "engine/Engine.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/native/HtmlLayout.h"
+#include "support/InlineLayouts.h"
 
 using namespace tovalo;
 
 namespace {
-
-class InlineLayouts : public LayoutSource {
- public:
-  std::map<std::string, std::string, std::less<>> html;
-  bool Load(std::string_view screen, LayoutNode& root, std::string& error) override {
-    auto it = html.find(screen);
-    if (it == html.end()) {
-      error = "no such screen";
-      return false;
-    }
-    return ParseHtmlLayout(it->second, root, &error);
-  }
-};
 
 std::vector<std::string>* g_events = nullptr;
 

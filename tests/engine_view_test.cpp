@@ -8,23 +8,11 @@
 #include "engine/Engine.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/native/HtmlLayout.h"
+#include "support/InlineLayouts.h"
 
 using namespace tovalo;
 
 namespace {
-
-class Layouts : public LayoutSource {
- public:
-  std::map<std::string, std::string, std::less<>> html;
-  bool Load(std::string_view screen, LayoutNode& root, std::string& error) override {
-    auto it = html.find(screen);
-    if (it == html.end()) {
-      error = "no such screen";
-      return false;
-    }
-    return ParseHtmlLayout(it->second, root, &error);
-  }
-};
 
 // Offers "go" and "shared"; a Sibling offers "shared" too.
 class Offer : public Component {
@@ -64,7 +52,7 @@ struct Rig {
     engine->Frame(1.0 / 60);
   }
   fake::Platform platform;
-  Layouts layouts;
+  InlineLayouts layouts;
   ComponentRegistry registry;
   std::unique_ptr<Engine> engine;
 };

@@ -14,22 +14,11 @@
 #include "game/util/Screenshot.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/native/HtmlLayout.h"
+#include "support/InlineLayouts.h"
 
 #ifndef TOVALO_SOURCE_DIR
 #error "TOVALO_SOURCE_DIR must name the source tree"
 #endif
-
-// The real layouts of layout/, unless a test gives a screen of its own.
-class HarnessLayouts : public tovalo::LayoutSource {
- public:
-  bool Load(std::string_view screen, tovalo::LayoutNode& root, std::string& error) override {
-    auto it = html.find(screen);
-    if (it != html.end()) return tovalo::ParseHtmlLayout(it->second, root, &error);
-    return files.Load(screen, root, error);
-  }
-  std::map<std::string, std::string, std::less<>> html;
-  tovalo::HtmlLayoutSource files{std::string(TOVALO_SOURCE_DIR) + "/layout"};
-};
 
 class GameHarness {
  public:
@@ -105,7 +94,8 @@ class GameHarness {
   }
 
   tovalo::fake::Platform platform;
-  HarnessLayouts layouts;
+  // The real layouts of layout/, unless a test gives a screen of its own.
+  InlineLayouts layouts{std::string(TOVALO_SOURCE_DIR) + "/layout"};
   tovalo::ComponentRegistry registry;
   std::unique_ptr<tovalo::Engine> engine;
 };

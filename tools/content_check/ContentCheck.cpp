@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -25,7 +26,7 @@ using nlohmann::json;
 
 constexpr const char* kPlaceholders[] = {"{Player1}", "{Player2}", "{sips}", "{AtoZ}"};
 constexpr const char* kDuelForms[] = {"<b>{Player1}</b> vs <b>{Player2}</b>", "<b>{Player1} vs {Player2}</b>"};
-constexpr int kSipAmounts[] = {1, 2, 5};
+constexpr int kSipAmounts[] = {1, 2, 5, 9};
 constexpr const char* kFirstName = "Ann";
 constexpr const char* kSecondName = "Bob";
 
@@ -57,6 +58,24 @@ std::string Quote(const std::string& text) {
   std::size_t cut = kMax;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
   return "\"" + text.substr(0, cut) + "...\"";
+}
+
+struct CompiledRule {
+  std::regex re;
+  const TextRule* rule;
+};
+
+std::vector<CompiledRule> Compile(const std::vector<TextRule>& rules) {
+  std::vector<CompiledRule> out;
+  for (const auto& r : rules) out.push_back({std::regex(r.pattern, std::regex::ECMAScript | std::regex::icase), &r});
+  return out;
+}
+
+std::vector<std::string> Broken(const std::vector<CompiledRule>& rules, const std::string& text) {
+  std::vector<std::string> out;
+  for (const auto& r : rules)
+    if (std::regex_search(text, r.re)) out.push_back(r.rule->reason);
+  return out;
 }
 
 bool ReadFile(const std::filesystem::path& path, std::string& out) {
@@ -100,6 +119,8 @@ struct Checker {
   std::map<std::string, std::map<std::string, std::string>> terms;  // language -> term -> text
   std::size_t colours = 0;
   bool haveColours = false;
+  std::map<std::string, std::vector<TextRule>> rules;           // language -> its rules
+  std::map<std::string, std::vector<CompiledRule>> compiled;    // the same, ready to match
 
   void Fault(std::string where, std::string fault) { findings.push_back({std::move(where), std::move(fault)}); }
 
@@ -217,6 +238,33 @@ struct Checker {
       HelperClass::ReplaceAllText(text, "%a", "{Player2}");
     }
     CheckFinished(where, language, text);
+    auto mine = compiled.find(language);
+    if (mine != compiled.end())
+      for (const auto& reason : Broken(mine->second, text)) Fault(where, reason);
+  }
+
+  void LoadRules() {
+    if (!data.rulesFile) return;
+    const std::string file = "tools/content_check/rules.json";
+    std::string error;
+    rules = ParseRules(*data.rulesFile, &error);
+    if (!error.empty()) Fault(file, error);
+    for (const auto& [language, list] : rules) {
+      bool known = false;
+      for (const auto& l : options.languages) known = known || l.name == language;
+      if (!known) {
+        Fault(file, "rules for \"" + language + "\", which is not a language the game ships");
+        continue;
+      }
+      compiled[language] = Compile(list);
+      // Each rule proves itself on its own two examples.
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& one = compiled[language][i];
+        const std::string where = file + ": " + language + " rule " + std::to_string(i) + " " + Quote(list[i].pattern);
+        if (!std::regex_search(list[i].fails, one.re)) Fault(where, "does not catch its own failing example");
+        if (std::regex_search(list[i].passes, one.re)) Fault(where, "catches its own passing example");
+      }
+    }
   }
 
   void CheckPlainTerm(const std::string& where, const std::string& language, const std::string& text) {
@@ -371,8 +419,11 @@ struct Checker {
         CheckStatement(lang, text);
       else if (key.rfind("content", 0) == 0 && key.size() == 8 && key[7] >= '0' && key[7] <= '9')
         ;  // offline sets below
-      else if (key == "Rate dare")
+      else if (key == "Rate dare") {
         CheckCardText(where, lang.name, text, /*offline=*/false);
+        if (text.find("{sips}") != std::string::npos)
+          Fault(where, "asks for a rating, so it never asks for a drink: no {sips} in it");
+      }
       else
         CheckPlainTerm(where, lang.name, text);
     }
@@ -391,7 +442,7 @@ struct Checker {
     }
     // The feed the service would send for it, read by the game's own reader.
     json feed = json::array();
-    std::size_t normal = 0, duels = 0;
+    std::size_t normal = 0, duels = 0, normalForTwo = 0;
     std::map<std::string, int> seen;
     for (std::size_t i = 0; i < doc.size(); ++i) {
       const json& r = doc[i];
@@ -413,11 +464,16 @@ struct Checker {
                          std::to_string(colours) + " colours)");
       const long long players = r["players"].get<long long>();
       if (players < 2) Fault(where, "\"players\" is " + std::to_string(players) + "; every card needs 2 or more");
+      if (category == options.teamCategory && players > 2)
+        Fault(where, "\"players\" is " + std::to_string(players) +
+                         ", but a team game asks for 2, so this card is never dealt");
       if (title.find_first_not_of(" ") == std::string::npos) Fault(where, "empty title");
       CheckPlainTerm(where + " (title)", lang.name, title);
       const bool duel = question.find("vs") != std::string::npos;
       if (duel) {
         ++duels;
+        if (players > 2)
+          Fault(where, "a duel needs only its two players, but \"players\" is " + std::to_string(players));
         bool form = false;
         for (const char* f : kDuelForms) form = form || question.find(f) != std::string::npos;
         if (!form)
@@ -425,6 +481,7 @@ struct Checker {
                        "<b>{Player2}</b>");
       } else {
         ++normal;
+        if (players <= 2) ++normalForTwo;
       }
       if (!seen.emplace(question, static_cast<int>(i)).second)
         Fault(where, "duplicate of challenge " + std::to_string(seen[question]) + " in this category");
@@ -438,6 +495,9 @@ struct Checker {
     if (normal < options.minNormalChallenges)
       Fault(file, std::to_string(normal) + " normal challenges, fewer than " +
                       std::to_string(options.minNormalChallenges));
+    if (normalForTwo < options.minTwoPlayerChallenges)
+      Fault(file, std::to_string(normalForTwo) + " normal challenges for two players (\"players\" <= 2), fewer than " +
+                      std::to_string(options.minTwoPlayerChallenges));
     if (duels < options.minDuelChallenges)
       Fault(file, std::to_string(duels) + " duel challenges, fewer than " + std::to_string(options.minDuelChallenges));
   }
@@ -488,6 +548,7 @@ struct Checker {
   }
 
   void Run() {
+    LoadRules();
     if (!LoadLanguages())
       Fault("i18n/" + options.referenceLanguage + ".json", "the reference language is missing or unreadable");
     CheckLayouts();
@@ -509,10 +570,52 @@ const std::vector<Language>& ShippedLanguages() {
   return languages;
 }
 
+std::map<std::string, std::vector<TextRule>> ParseRules(const std::string& text, std::string* error) {
+  std::map<std::string, std::vector<TextRule>> out;
+  auto fail = [&](const std::string& why) {
+    if (error && error->empty()) *error = why;
+  };
+  json doc = json::parse(text, nullptr, false);
+  if (!doc.is_object()) {
+    fail("is not a JSON object of language -> rules");
+    return out;
+  }
+  for (auto& [language, list] : doc.items()) {
+    if (!list.is_array()) {
+      fail("the rules of " + language + " are not an array");
+      continue;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& r = list[i];
+      const std::string where = language + " rule " + std::to_string(i);
+      bool complete = r.is_object();
+      for (const char* field : {"pattern", "reason", "fails", "passes"})
+        complete = complete && r.contains(field) && r[field].is_string() && !r[field].get<std::string>().empty();
+      if (!complete) {
+        fail(where + " needs the texts \"pattern\", \"reason\", \"fails\" and \"passes\"");
+        continue;
+      }
+      TextRule rule{r["pattern"], r["reason"], r["fails"], r["passes"]};
+      try {
+        std::regex check(rule.pattern, std::regex::ECMAScript | std::regex::icase);
+      } catch (const std::regex_error& e) {
+        fail(where + " " + Quote(rule.pattern) + " is not a regular expression: " + e.what());
+        continue;
+      }
+      out[language].push_back(std::move(rule));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> BrokenRules(const std::vector<TextRule>& rules, const std::string& text) {
+  return Broken(Compile(rules), text);
+}
+
 bool HasServerRecogniser() { return TOVALO_CONTENT_CHECK_SERVER != 0; }
 
 std::vector<Finding> Check(const DataSet& data, const Options& options) {
-  Checker checker{data, options, {}, {}, {}, 0, false};
+  Checker checker{data, options, {}, {}, {}, 0, false, {}, {}};
   checker.Run();
   return std::move(checker.findings);
 }
@@ -527,6 +630,7 @@ DataSet LoadTree(const std::string& root, const Options& options) {
       if (ReadFile(fs::path(root) / "content" / lang.code / ("category-" + std::to_string(c) + ".json"), text))
         data.contentFiles[lang.code][c] = text;
   }
+  if (ReadFile(fs::path(root) / "tools" / "content_check" / "rules.json", text)) data.rulesFile = text;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(root) / "layout", ec))
     if (entry.path().extension() == ".html" && ReadFile(entry.path(), text))

@@ -43,6 +43,19 @@ const NumberOption kNumbers[] = {
      [](long n, http::ServerOptions* o, double*, double*) { o->bodyLimit = static_cast<std::size_t>(n); }},
 };
 
+// When a challenge leaves every feed (the store's prune rules).
+struct PruneOption {
+  const char* name;
+  long lo, hi;
+  int PruneRules::*field;
+};
+
+const PruneOption kPruneOptions[] = {
+    {"prune-reports", 0, 1000000, &PruneRules::reports},
+    {"prune-dislike-percent", 0, 100, &PruneRules::dislikePercent},
+    {"prune-min-votes", 0, 1000000, &PruneRules::minVotes},
+};
+
 constexpr char kUsage[] =
     "usage: tovalo-server serve --db PATH_OR_URL [options]\n"
     "\n"
@@ -68,6 +81,9 @@ constexpr char kUsage[] =
     "  --body-idle-ms N          longest pause inside a request body (default 5000)\n"
     "  --header-limit N          largest request header in bytes (default 8192)\n"
     "  --body-limit N            largest request body in bytes (default 16384)\n"
+    "  --prune-reports N         a challenge with N reports leaves every feed (default 5; 0 = never)\n"
+    "  --prune-dislike-percent R so does one with more than R % dislikes ... (default 75)\n"
+    "  --prune-min-votes M       ... among at least M likes and dislikes (default 20; 0 = never)\n"
     "  --no-access-log           no access-log line per request on stdout\n"
     "  --help                    this text\n";
 
@@ -101,6 +117,7 @@ int CmdServe(int argc, char** argv) {
                                  {"tls-listen", true}, {"tls-cert", true},  {"tls-key", true},
                                  {"soft-when-unknown", true}, {"no-access-log", false}};
   for (const auto& n : kNumbers) defs.push_back({n.name, true});
+  for (const auto& n : kPruneOptions) defs.push_back({n.name, true});
   Parsed p;
   std::string error;
   if (!ParseArgs(argc, argv, defs, &p, &error)) return Usage(error);
@@ -130,6 +147,13 @@ int CmdServe(int argc, char** argv) {
   if (const std::string* v = opt_of("soft-when-unknown")) {
     if (*v != "yes" && *v != "no") return Usage("--soft-when-unknown takes yes or no");
     storeOptions.softWhenUnknown = *v == "yes";
+  }
+  for (const auto& n : kPruneOptions) {
+    if (const std::string* v = opt_of(n.name)) {
+      long value = 0;
+      if (!ParseNumber(n.name, *v, n.lo, n.hi, &value, &error)) return Usage(error);
+      storeOptions.prune.*n.field = static_cast<int>(value);
+    }
   }
   std::string staticDir = DefaultStaticDir();
   if (const std::string* v = opt_of("static")) staticDir = *v == "none" ? std::string() : *v;

@@ -199,7 +199,10 @@ std::optional<Reply> HandlePost(const Request& req, const Route& route, const Se
   }
   auto q = RecogniseVote(query);
   if (!q.ok) return BadRequest(req, q.error);
-  auto r = ctx.store->Vote(q.value.id, q.value.good ? VoteKind::Good : VoteKind::Bad);
+  const VoteKind kind = q.value.counter == VoteCounter::Good     ? VoteKind::Good
+                        : q.value.counter == VoteCounter::Report ? VoteKind::Report
+                                                                 : VoteKind::Bad;
+  auto r = ctx.store->Vote(q.value.id, kind);
   if (r.status == StoreStatus::NotFound) return NotFound(req, "no challenge with that id");
   if (r.status != StoreStatus::Ok) return StoreFailure(req, "vote", r.error);
   return Text(req, "ok");

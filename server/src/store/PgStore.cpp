@@ -28,11 +28,31 @@ struct Prepared {
 
 constexpr Prepared kFeed{"feed",
                          "SELECT id, colortemp, title, question FROM Corvane"
-                         " WHERE lang = $1 AND category = $2::int AND players <= $3::int ORDER BY id"};
+                         " WHERE lang = $1 AND category = $2::int AND players <= $3::int"
+                         " AND NOT (($4::int > 0 AND reports >= $4::int) OR ($6::int > 0 AND good + bad >= $6::int"
+                         " AND bad * 100 > $5::int * (good + bad))) ORDER BY id"};
 constexpr Prepared kSoft{"soft",
                          "SELECT soft FROM Soft_manager WHERE app = $1 AND version = $2 AND platform = $3::int"};
-constexpr Prepared kVoteGood{"vote_good", "UPDATE Corvane SET good = good + 1 WHERE id = $1::bigint RETURNING id"};
-constexpr Prepared kVoteBad{"vote_bad", "UPDATE Corvane SET bad = bad + 1 WHERE id = $1::bigint RETURNING id"};
+// One statement per vote: the counter, and the content counter too when this
+// vote is the one that prunes the challenge ($2..$4: the prune rules), so that
+// every instance drops its cached feeds.
+std::string VoteSql(const std::string& column) {
+  auto pruned = [](const std::string& g, const std::string& b, const std::string& r) {
+    return "(($2::int > 0 AND " + r + " >= $2::int) OR ($4::int > 0 AND " + g + " + " + b + " >= $4::int AND " + b +
+           " * 100 > $3::int * (" + g + " + " + b + ")))";
+  };
+  auto before = [&](const char* name) { return column == name ? std::string(name) + " - 1" : std::string(name); };
+  return "WITH v AS (UPDATE Corvane SET " + column + " = " + column +
+         " + 1 WHERE id = $1::bigint RETURNING good, bad, reports),"
+         " b AS (UPDATE content_version SET version = version + 1 WHERE id = 1 AND EXISTS (SELECT 1 FROM v WHERE " +
+         pruned("good", "bad", "reports") + " AND NOT " + pruned(before("good"), before("bad"), before("reports")) +
+         ") RETURNING version)"
+         " SELECT (SELECT count(*) FROM b) FROM v";
+}
+const std::string kVoteGoodSql = VoteSql("good"), kVoteBadSql = VoteSql("bad"), kVoteReportSql = VoteSql("reports");
+const Prepared kVoteGood{"vote_good", kVoteGoodSql.c_str()};
+const Prepared kVoteBad{"vote_bad", kVoteBadSql.c_str()};
+const Prepared kVoteReport{"vote_report", kVoteReportSql.c_str()};
 constexpr Prepared kVersion{"content_version", "SELECT version FROM content_version WHERE id = 1"};
 
 const char* const kUpdateRowSql =
@@ -43,11 +63,11 @@ const char* const kInsertRowSql =
     "INSERT INTO Corvane (lang, category, colortemp, title, question, players)"
     " VALUES ($3, $4::int, $1::int, $5, $6, $2::int) ON CONFLICT (lang, category, title, question) DO NOTHING";
 const char* const kExportSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " WHERE ($1::text IS NULL OR lang = $1) AND ($2::int IS NULL OR category = $2::int)"
     " ORDER BY lang, category, id";
 const char* const kStatsSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " ORDER BY good - bad, bad DESC, id";
 const char* const kSetSoftSql =
     "INSERT INTO Soft_manager (app, version, platform, soft) VALUES ($1, $2, $3::int, $4::int)"
@@ -165,6 +185,7 @@ ChallengeRow ReadRow(PGresult* r, int i) {
   row.players = std::stoi(PQgetvalue(r, i, 6));
   row.good = std::stoll(PQgetvalue(r, i, 7));
   row.bad = std::stoll(PQgetvalue(r, i, 8));
+  row.reports = std::stoll(PQgetvalue(r, i, 9));
   return row;
 }
 
@@ -222,7 +243,10 @@ class PgStore final : public Store {
     if (!c) return Fail<R>(c.error);
     std::string langText(lang);
     std::string cat = std::to_string(category), mp = std::to_string(maxPlayers), error;
-    Result r = c->Run(kFeed, {langText.c_str(), cat.c_str(), mp.c_str()});
+    const std::string reports = std::to_string(options_.prune.reports),
+                      share = std::to_string(options_.prune.dislikePercent),
+                      votes = std::to_string(options_.prune.minVotes);
+    Result r = c->Run(kFeed, {langText.c_str(), cat.c_str(), mp.c_str(), reports.c_str(), share.c_str(), votes.c_str()});
     if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<R>(error);
     std::vector<ChallengeRow> rows(PQntuples(r.get()));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -263,13 +287,18 @@ class PgStore final : public Store {
     auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
     std::string ids = std::to_string(id), error;
-    Result r = c->Run(kind == VoteKind::Good ? kVoteGood : kVoteBad, {ids.c_str()});
+    const std::string reports = std::to_string(options_.prune.reports),
+                      share = std::to_string(options_.prune.dislikePercent),
+                      votes = std::to_string(options_.prune.minVotes);
+    const Prepared& statement = kind == VoteKind::Good ? kVoteGood : kind == VoteKind::Bad ? kVoteBad : kVoteReport;
+    Result r = c->Run(statement, {ids.c_str(), reports.c_str(), share.c_str(), votes.c_str()});
     if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<bool>(error);
     if (PQntuples(r.get()) == 0) {
       StoreResult<bool> nf;
       nf.status = StoreStatus::NotFound;
       return nf;
     }
+    if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "0") InvalidateCaches();
     return Okay(true);
   }
 

@@ -27,11 +27,15 @@ constexpr size_t kMaxVoteBatch = 4096;
 
 const char* const kFeedSql =
     "SELECT id, colortemp, title, question FROM Corvane"
-    " WHERE lang = ?1 AND category = ?2 AND players <= ?3 ORDER BY id";
+    " WHERE lang = ?1 AND category = ?2 AND players <= ?3"
+    " AND NOT ((?4 > 0 AND reports >= ?4) OR (?6 > 0 AND good + bad >= ?6 AND bad * 100 > ?5 * (good + bad)))"
+    " ORDER BY id";
 const char* const kSoftSql =
     "SELECT soft FROM Soft_manager WHERE app = ?1 AND version = ?2 AND platform = ?3";
-const char* const kVoteGoodSql = "UPDATE Corvane SET good = good + 1 WHERE id = ?1";
-const char* const kVoteBadSql = "UPDATE Corvane SET bad = bad + 1 WHERE id = ?1";
+const char* const kVoteGoodSql = "UPDATE Corvane SET good = good + 1 WHERE id = ?1 RETURNING good, bad, reports";
+const char* const kVoteBadSql = "UPDATE Corvane SET bad = bad + 1 WHERE id = ?1 RETURNING good, bad, reports";
+const char* const kVoteReportSql =
+    "UPDATE Corvane SET reports = reports + 1 WHERE id = ?1 RETURNING good, bad, reports";
 const char* const kUpdateRowSql =
     "UPDATE Corvane SET colortemp = ?1, players = ?2"
     " WHERE lang = ?3 AND category = ?4 AND title = ?5 AND question = ?6"
@@ -42,10 +46,10 @@ const char* const kInsertRowSql =
 const char* const kBumpVersionSql = "UPDATE content_version SET version = version + 1 WHERE id = 1";
 const char* const kContentVersionSql = "SELECT version FROM content_version WHERE id = 1";
 const char* const kExportSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " WHERE (?1 IS NULL OR lang = ?1) AND (?2 IS NULL OR category = ?2) ORDER BY lang, category, id";
 const char* const kStatsSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " ORDER BY good - bad, bad DESC, id";
 const char* const kListSoftSql =
     "SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform";
@@ -192,6 +196,7 @@ ChallengeRow ReadRow(sqlite3_stmt* s) {
   r.players = sqlite3_column_int(s, 6);
   r.good = sqlite3_column_int64(s, 7);
   r.bad = sqlite3_column_int64(s, 8);
+  r.reports = sqlite3_column_int64(s, 9);
   return r;
 }
 
@@ -276,6 +281,9 @@ class SqliteStore final : public Store {
     BindText(s, 1, lang);
     sqlite3_bind_int(s, 2, category);
     sqlite3_bind_int(s, 3, maxPlayers);
+    sqlite3_bind_int(s, 4, options_.prune.reports);
+    sqlite3_bind_int(s, 5, options_.prune.dislikePercent);
+    sqlite3_bind_int(s, 6, options_.prune.minVotes);
     std::vector<ChallengeRow> rows;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -525,29 +533,41 @@ class SqliteStore final : public Store {
     std::vector<StoreStatus> status(batch.size(), StoreStatus::Ok);
     std::string error;
     bool ok;
+    bool pruned = false;
     {
       std::lock_guard lk(writeMu_);
       ok = !writer_.Moved(&error) && writer_.Exec("BEGIN IMMEDIATE", &error);
       sqlite3_stmt* good = ok ? writer_.Prepare(kVoteGoodSql, &error) : nullptr;
       sqlite3_stmt* bad = good ? writer_.Prepare(kVoteBadSql, &error) : nullptr;
-      ok = bad != nullptr;
+      sqlite3_stmt* report = bad ? writer_.Prepare(kVoteReportSql, &error) : nullptr;
+      ok = report != nullptr;
       for (size_t i = 0; ok && i < batch.size(); ++i) {
-        sqlite3_stmt* s = batch[i]->kind == VoteKind::Good ? good : bad;
+        const VoteKind kind = batch[i]->kind;
+        sqlite3_stmt* s = kind == VoteKind::Good ? good : kind == VoteKind::Bad ? bad : report;
         Done d{s};
         sqlite3_bind_int64(s, 1, batch[i]->id);
-        if (sqlite3_step(s) != SQLITE_DONE) {
-          error = writer_.Err();
-          ok = false;
-        } else if (sqlite3_changes(writer_.db()) == 0) {
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+          pruned = pruned || PrunedByThisVote(options_.prune, kind, sqlite3_column_int64(s, 0),
+                                              sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2));
+          rc = sqlite3_step(s);
+        } else if (rc == SQLITE_DONE) {
           status[i] = StoreStatus::NotFound;
         }
+        if (rc != SQLITE_DONE) {
+          error = writer_.Err();
+          ok = false;
+        }
       }
+      // Other instances drop their cached feeds when the counter moves.
+      if (ok && pruned) ok = writer_.Exec(kBumpVersionSql, &error);
       if (ok) ok = writer_.Exec("COMMIT", &error) && !writer_.Moved(&error);
       if (!ok) {
         std::string ignored;
         if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);
       }
     }
+    if (ok && pruned) InvalidateCaches();
     for (size_t i = 0; i < batch.size(); ++i) {
       StoreResult<bool> r;
       if (!ok) {

@@ -10,6 +10,7 @@
 #include "engine/Color.h"
 #include "engine/SeededRandom.h"
 #include "engine/TermTable.h"
+#include "game/content/CardCheck.h"
 #include "game/content/JsonHelper.h"
 #include "game/core/FinalString.h"
 #include "platform/native/HtmlLayout.h"
@@ -24,8 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kPlaceholders[] = {"{Player1}", "{Player2}", "{sips}", "{AtoZ}"};
-constexpr const char* kDuelForms[] = {"<b>{Player1}</b> vs <b>{Player2}</b>", "<b>{Player1} vs {Player2}</b>"};
 constexpr int kSipAmounts[] = {1, 2, 5, 9};
 constexpr const char* kFirstName = "Ann";
 constexpr const char* kSecondName = "Bob";
@@ -124,70 +123,8 @@ struct Checker {
 
   void Fault(std::string where, std::string fault) { findings.push_back({std::move(where), std::move(fault)}); }
 
-  // Rich text: only <b>, <color=#RRGGBB[AA]> and their closing tags, nested properly.
-  void CheckTags(const std::string& where, const std::string& text) {
-    std::vector<std::string> open;
-    std::size_t at = 0;
-    while ((at = text.find('<', at)) != std::string::npos) {
-      std::size_t end = text.find('>', at);
-      if (end == std::string::npos) {
-        Fault(where, "a '<' that opens no tag");
-        return;
-      }
-      const std::string tag = text.substr(at + 1, end - at - 1);
-      at = end + 1;
-      if (tag == "b") {
-        open.push_back("b");
-      } else if (tag.rfind("color=", 0) == 0) {
-        const std::string colour = tag.substr(6);
-        const bool hex = colour.size() >= 2 && colour[0] == '#' &&
-                         colour.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-        if (!hex || (colour.size() != 7 && colour.size() != 9)) {
-          Fault(where, "tag <" + tag + "> has no colour #RRGGBB");
-          return;
-        }
-        open.push_back("color");
-      } else if (tag == "/b" || tag == "/color") {
-        if (open.empty() || open.back() != tag.substr(1)) {
-          Fault(where, "closing tag <" + tag + "> without its opening tag");
-          return;
-        }
-        open.pop_back();
-      } else {
-        Fault(where, "tag <" + tag + "> is not one the cards show (only <b> and <color=#RRGGBB>)");
-        return;
-      }
-    }
-    if (!open.empty()) Fault(where, "tag <" + open.back() + "> is never closed");
-  }
-
-  // The placeholders of a template, before the game touches it.
-  void CheckPlaceholders(const std::string& where, const std::string& text, bool offline) {
-    std::size_t at = 0;
-    while ((at = text.find('{', at)) != std::string::npos) {
-      std::size_t end = text.find('}', at);
-      if (end == std::string::npos) {
-        Fault(where, "a '{' that closes nowhere");
-        break;
-      }
-      const std::string token = text.substr(at, end - at + 1);
-      bool known = false;
-      for (const char* p : kPlaceholders) known = known || token == p;
-      if (!known) Fault(where, "unknown placeholder " + token);
-      at = end + 1;
-    }
-    if (text.find('}') != std::string::npos && text.find('{') == std::string::npos)
-      Fault(where, "a '}' that opens nowhere");
-    for (std::size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p + 1)) {
-      if (p + 1 >= text.size()) break;
-      const char next = text[p + 1];
-      const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
-      if (!letter) continue;
-      if (!offline && (next == 's' || next == 'a'))
-        Fault(where, std::string("placeholder %") + next + " belongs to the offline sets only");
-      else if (offline && next != 's' && next != 'a')
-        Fault(where, std::string("unknown placeholder %") + next);
-    }
+  void Report(const std::string& where, const std::vector<HelperClass::CardProblem>& problems) {
+    for (const auto& p : problems) Fault(where, HelperClass::DescribeCardProblem(p));
   }
 
   void CheckForeignMarkers(const std::string& where, const std::string& language, const std::string& text) {
@@ -229,9 +166,8 @@ struct Checker {
 
   // A card text (seed content, offline set after %s/%a became names, the rate dare).
   void CheckCardText(const std::string& where, const std::string& language, const std::string& raw, bool offline) {
-    CheckPlaceholders(where, raw, offline);
+    Report(where, HelperClass::CheckCardTemplate(raw, offline));
     CheckForeignMarkers(where, language, raw);
-    CheckTags(where, raw);
     std::string text = raw;
     if (offline) {
       HelperClass::ReplaceAllText(text, "%s", "{Player1}");
@@ -275,7 +211,7 @@ struct Checker {
     const auto own = OwnMarkers(language);
     for (const auto& m : own)
       if (text.find(m) != std::string::npos) Fault(where, "plural marker \"" + m + "\" in a text shown as it is");
-    CheckTags(where, text);
+    Report(where, HelperClass::CheckRichText(text));
   }
 
   bool LoadLanguages() {
@@ -469,16 +405,10 @@ struct Checker {
                          ", but a team game asks for 2, so this card is never dealt");
       if (title.find_first_not_of(" ") == std::string::npos) Fault(where, "empty title");
       CheckPlainTerm(where + " (title)", lang.name, title);
-      const bool duel = question.find("vs") != std::string::npos;
-      if (duel) {
+      if (HelperClass::IsDuelText(question)) {
         ++duels;
         if (players > 2)
           Fault(where, "a duel needs only its two players, but \"players\" is " + std::to_string(players));
-        bool form = false;
-        for (const char* f : kDuelForms) form = form || question.find(f) != std::string::npos;
-        if (!form)
-          Fault(where, "holds \"vs\", so the game takes it for a duel, but not in the form <b>{Player1}</b> vs "
-                       "<b>{Player2}</b>");
       } else {
         ++normal;
         if (players <= 2) ++normalForTwo;

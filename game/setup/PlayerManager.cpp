@@ -223,9 +223,8 @@ void PlayerManager::clickrate() { services().browser->OpenURL(AppLinks::StorePag
 void PlayerManager::SetSoftWords() { StartCoroutine(ieLoadSoft()); }
 
 Routine PlayerManager::ieLoadSoft() {
-  const std::string statement = std::string("Select soft from Soft_manager where app = '") + GameData::AppName +
-                                "' AND version = '" + GameData::AppVersion + "' AND platform = " + "1";
-  StatementPost post{ContentService::SoftPath, statement, 1};
+  StatementPost post{ContentService::SoftPath,
+                     tovalo::wire::SoftStatement(GameData::AppName, GameData::AppVersion, 1), tovalo::wire::kSoftRownbr};
   tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
   if (!outcome.succeeded) {
     GameData::Soft(true);

@@ -47,7 +47,8 @@ bool ParseDecimal(std::string_view text, std::int32_t& out) {
 GameplayManager::GameplayManager(GameObject& owner)
     : Component(owner),
       normalDone_(*owner.engine().services().prefs, "listquestiondone_qv"),
-      duelDone_(*owner.engine().services().prefs, "duelchallengedone") {
+      duelDone_(*owner.engine().services().prefs, "duelchallengedone"),
+      reported_(*owner.engine().services().prefs, "reportedchallenges") {
   RegisterHandlers();
 }
 
@@ -69,6 +70,8 @@ void GameplayManager::Awake() {
 void GameplayManager::FindScreenObjects() {
   objbtnrate = &Require("objbtnrate");
   objlikedislike = &Require("objlikedislike");
+  btnreport = &Require("btnreport");
+  objreportconfirm = &Require("objreportconfirm");
   duelCanvas = &Require("duelCanvas");
   tmptitle = &RequireLabel("tmptitle");
   tmpdare = &RequireLabel("tmpdare");
@@ -164,6 +167,7 @@ Routine GameplayManager::ieLoadContent() {
       } else {
         // The lists the controller holds now: a newer download may have replaced them.
         for (Chalenge& c : feed.array) {
+          if (reported_.Contains(iCategory, c.id)) continue;
           if (c.question.find("vs") != std::string::npos)
             listDuelChalenge.push_back(std::move(c));
           else
@@ -365,6 +369,8 @@ void GameplayManager::clickNext() {
     } else {
       objbtnrate->SetActive(false);
       objlikedislike->SetActive(true);
+      // An offline card has no id the service knows.
+      btnreport->SetActive(c.id != -1);
     }
   }
   tmpdare->SetText(getfinalstring(cardText));

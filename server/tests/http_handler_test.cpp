@@ -279,7 +279,9 @@ TEST_F(HandlerTest, HostMustBeThereOnceInHttp11) {
       for (const char* h : c.hosts) req.insert(bhttp::field::host, h);
       auto res = Run(req);
       EXPECT_EQ(res.result_int(), c.status) << c.what << " " << req.target();
-      if (c.status == 400) EXPECT_NE(res.body().find("Host"), std::string::npos) << c.what;
+      if (c.status == 400) {
+        EXPECT_NE(res.body().find("Host"), std::string::npos) << c.what;
+      }
     }
   }
   EXPECT_EQ(store.rows[1].good, 2) << "only the accepted votes counted";

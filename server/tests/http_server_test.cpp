@@ -77,17 +77,14 @@ struct TempDir {
 // access log) goes to a file so it can never block on a full pipe.
 class ServerProcess {
  public:
-  // descriptors: the child's RLIMIT_NOFILE (soft and hard), 0 for the inherited one.
-  bool Start(const fs::path& dir, std::vector<std::string> args, rlim_t descriptors = 0) {
+  // beforeExec runs in the child (limits, user) just before the server starts.
+  bool Start(const fs::path& dir, std::vector<std::string> args, void (*beforeExec)() = nullptr) {
     out_ = dir / ("server-" + std::to_string(starts_++) + ".out");
     std::vector<std::string> argv = {TOVALO_SERVER_BIN, "serve", "--listen", "127.0.0.1:0"};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = ::fork();
     if (pid_ == 0) {
-      if (descriptors != 0) {
-        rlimit rl{descriptors, descriptors};
-        ::setrlimit(RLIMIT_NOFILE, &rl);
-      }
+      if (beforeExec != nullptr) beforeExec();
       std::FILE* o = std::freopen(out_.c_str(), "w", stdout);
       std::FILE* e = std::freopen((out_.string() + ".err").c_str(), "w", stderr);
       (void)o, (void)e;
@@ -832,7 +829,10 @@ TEST(ServerLimits, ConnectionCapFitsTheDescriptorLimit) {
   ASSERT_TRUE(server.Start(tmp.path,
                            {"--db", (tmp.path / "t.db").string(), "--static", "none", "--threads",
                             std::to_string(kThreads), "--max-connections-per-address", "100000"},
-                           kDescriptors));
+                           [] {
+                             rlimit rl{kDescriptors, kDescriptors};
+                             ::setrlimit(RLIMIT_NOFILE, &rl);
+                           }));
   EXPECT_NE(server.Errors().find("--max-connections lowered from 10000 to " + std::to_string(kCap) + ":"),
             std::string::npos)
       << server.Errors();
@@ -849,6 +849,68 @@ TEST(ServerLimits, ConnectionCapFitsTheDescriptorLimit) {
   auto health = conns.front()->Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
+}
+
+// The server on a SQLite file it may only read: it says so at start, serves
+// the feed, answers /healthz with the failing writes instead of "ok", and
+// takes votes again once the file is writable, without a restart. Root
+// writes whatever the mode says, so as root the server runs as nobody.
+TEST(ServerStore, ReadOnlyDatabaseIsReportedAndRecovers) {
+  TempDir tmp;
+  const fs::path db = tmp.path / "t.db";
+  std::int64_t id = 0;
+  {
+    std::string error;
+    auto store = OpenStore(db.string(), {}, &error);
+    ASSERT_TRUE(store) << error;
+    id = store->Export(std::string("en"), 0).value.at(0).id;
+  }
+  // Closed: the write-ahead log is folded in and removed, only t.db is left.
+  ASSERT_FALSE(fs::exists(db.string() + "-wal"));
+  fs::permissions(tmp.path, fs::perms::all);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(tmp.path, {"--db", db.string(), "--static", "none"}, [] {
+    if (::geteuid() != 0) return;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(126);
+  }));
+  EXPECT_NE(server.Errors().find("warning: the database cannot be written (read-only database)"), std::string::npos)
+      << server.Errors();
+  Conn c(server.port);
+  auto feed = c.Post("/QARN/getcontentjson.php", "query=" + Enc(kFeedQ) + "&rownbr=5");
+  ASSERT_TRUE(feed);
+  EXPECT_EQ(feed->status, 200);
+  auto vote = c.Post("/QV/postupdate.php", VoteBody(id, true));
+  ASSERT_TRUE(vote);
+  EXPECT_EQ(vote->status, 503);
+  auto health = c.Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 503);
+  EXPECT_EQ(health->body, "writes failing: read-only database");
+
+  fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                          fs::perms::others_read | fs::perms::others_write);
+  // Tried again at most once a second: a few seconds at most.
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while ((health = c.Get("/healthz")) && health->status != 200 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, "ok");
+  vote = c.Post("/QV/postupdate.php", VoteBody(id, true));
+  ASSERT_TRUE(vote);
+  EXPECT_EQ(vote->status, 200);
+  server.Stop();
+  std::string errors = server.Errors();
+  std::size_t lines = 0;
+  for (std::size_t p = errors.find("store error on writes"); p != std::string::npos; p = errors.find("store error on writes", p + 1))
+    ++lines;
+  EXPECT_LE(lines, 1u) << "one line per kind of failure: " << errors;
+  std::string error;
+  auto store = OpenStore(db.string(), {}, &error);
+  ASSERT_TRUE(store) << error;
+  for (const auto& r : store->Export(std::string("en"), 0).value)
+    if (r.id == id) EXPECT_EQ(r.good, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),

@@ -1,6 +1,8 @@
 // SQLite storage: one writer connection (votes batched by a writer thread into
 // one IMMEDIATE transaction each round), a small pool of reader connections.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -554,6 +556,7 @@ class SqliteStore final : public Store {
   bool Reopen() {
     std::string error;
     if (!writer_->ReadOnly() && !writer_->Moved(&error)) return true;
+    FollowFileMode();
     auto fresh = std::make_unique<Conn>();
     if (!fresh->Open(path_, false, &error)) {
       writes_.Failed(Problem(fresh->db() ? fresh->Code() : SQLITE_CANTOPEN), error);
@@ -565,6 +568,21 @@ class SqliteStore final : public Store {
     }
     writer_ = std::move(fresh);
     return true;
+  }
+
+  // SQLite makes the -wal and -shm files with the database file's mode: made
+  // while the file could only be read, they stay read-only after it can be
+  // written, and so does every new connection. Once the file is writable,
+  // give the two files of ours its mode, as SQLite does when it makes them.
+  void FollowFileMode() const {
+    struct stat db {};
+    if (::access(path_.c_str(), W_OK) != 0 || ::stat(path_.c_str(), &db) != 0) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::string p = path_ + suffix;
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != (db.st_mode & 0777))
+        ::chmod(p.c_str(), db.st_mode & 0777);
+    }
   }
 
   // Called with writeMu_ held.

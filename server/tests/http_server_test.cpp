@@ -484,8 +484,9 @@ TEST_P(ServerTest, BoundsOnBadInput) {
     ASSERT_TRUE(r) << k.what;
     EXPECT_EQ(r->status, k.status) << k.what;
     EXPECT_FALSE(r->body.empty()) << k.what;
-    // The refusal names the limit as configured.
-    if (k.status == 413 || k.status == 431 || k.what[0] == 'm') EXPECT_EQ(r->body, k.what);
+    // The refusal names the limit as configured, or what is wrong with Host.
+    if (k.status == 413 || k.status == 431 || std::string_view(k.what).find("Host") != std::string_view::npos)
+      EXPECT_EQ(r->body, k.what);
     // Refused before the request was read or by the handler: the same fields.
     EXPECT_EQ(r->Header("x-content-type-options"), "nosniff") << k.what;
     EXPECT_EQ(r->Header("referrer-policy"), "no-referrer") << k.what;

@@ -485,8 +485,9 @@ TEST_P(ServerTest, BoundsOnBadInput) {
     EXPECT_EQ(r->status, k.status) << k.what;
     EXPECT_FALSE(r->body.empty()) << k.what;
     // The refusal names the limit as configured, or what is wrong with Host.
-    if (k.status == 413 || k.status == 431 || std::string_view(k.what).find("Host") != std::string_view::npos)
+    if (k.status == 413 || k.status == 431 || std::string_view(k.what).find("Host") != std::string_view::npos) {
       EXPECT_EQ(r->body, k.what);
+    }
     // Refused before the request was read or by the handler: the same fields.
     EXPECT_EQ(r->Header("x-content-type-options"), "nosniff") << k.what;
     EXPECT_EQ(r->Header("referrer-policy"), "no-referrer") << k.what;
@@ -910,8 +911,11 @@ TEST(ServerStore, ReadOnlyDatabaseIsReportedAndRecovers) {
   std::string error;
   auto store = OpenStore(db.string(), {}, &error);
   ASSERT_TRUE(store) << error;
-  for (const auto& r : store->Export(std::string("en"), 0).value)
-    if (r.id == id) EXPECT_EQ(r.good, 1);
+  int counted = -1;
+  for (const auto& r : store->Export(std::string("en"), 0).value) {
+    if (r.id == id) counted = static_cast<int>(r.good);
+  }
+  EXPECT_EQ(counted, 1) << "the vote after the recovery is stored";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),

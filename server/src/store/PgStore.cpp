@@ -14,6 +14,7 @@
 #include "store/Content.h"
 #include "store/FeedCache.h"
 #include "store/Schema.h"
+#include "store/WriteState.h"
 
 namespace tovalo::server {
 
@@ -208,6 +209,15 @@ bool ImportRows(PgConn& c, const std::vector<ChallengeRow>& rows, int* added, bo
   return true;
 }
 
+// A failed write as the health check names it (the message is the server's).
+const char* Problem(const std::string& error) {
+  if (error.find("read-only") != std::string::npos) return "read-only database";
+  if (error.find("No space left") != std::string::npos || error.find("could not extend") != std::string::npos)
+    return "disk full";
+  if (error.find("cannot connect") != std::string::npos) return "database unreachable";
+  return "write failed";
+}
+
 class PgStore final : public Store {
  public:
   PgStore(std::string url, StoreOptions options) : url_(std::move(url)), options_(std::move(options)) {}
@@ -285,14 +295,15 @@ class PgStore final : public Store {
 
   StoreResult<bool> Vote(std::int64_t id, VoteKind kind) override {
     auto c = pool_.Borrow();
-    if (!c) return Fail<bool>(c.error);
+    if (!c) return WriteFailed<bool>(c.error);
     std::string ids = std::to_string(id), error;
     const std::string reports = std::to_string(options_.prune.reports),
                       share = std::to_string(options_.prune.dislikePercent),
                       votes = std::to_string(options_.prune.minVotes);
     const Prepared& statement = kind == VoteKind::Good ? kVoteGood : kind == VoteKind::Bad ? kVoteBad : kVoteReport;
     Result r = c->Run(statement, {ids.c_str(), reports.c_str(), share.c_str(), votes.c_str()});
-    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<bool>(error);
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return WriteFailed<bool>(error);
+    writes_.Ok();
     if (PQntuples(r.get()) == 0) {
       StoreResult<bool> nf;
       nf.status = StoreStatus::NotFound;
@@ -300,6 +311,21 @@ class PgStore final : public Store {
     }
     if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "0") InvalidateCaches();
     return Okay(true);
+  }
+
+  WriteHealth CheckWrites() override {
+    if (writes_.RetryDue()) {
+      auto c = pool_.Borrow();
+      std::string error;
+      if (!c) {
+        writes_.Failed(Problem(c.error), c.error);
+      } else if (c->Exec("UPDATE content_version SET version = version WHERE id = 1", &error)) {
+        writes_.Ok();
+      } else {
+        writes_.Failed(Problem(error), error);
+      }
+    }
+    return writes_.Now();
   }
 
   StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override {
@@ -474,6 +500,13 @@ class PgStore final : public Store {
                                [](const PgConn& c) { return c.healthy(); }};
 
   ContentCaches caches_{options_.prepareFeed};
+  WriteState writes_;
+
+  template <typename T>
+  StoreResult<T> WriteFailed(std::string error) {
+    writes_.Failed(Problem(error), error);
+    return Fail<T>(std::move(error));
+  }
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // SQLite storage: one writer connection (votes batched by a writer thread into
 // one IMMEDIATE transaction each round), a small pool of reader connections.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "store/Content.h"
 #include "store/FeedCache.h"
 #include "store/Schema.h"
+#include "store/WriteState.h"
 
 namespace tovalo::server {
 
@@ -118,6 +121,9 @@ class Conn {
     return false;
   }
   std::string Err() const { return sqlite3_errmsg(db_); }
+  int Code() const { return sqlite3_extended_errcode(db_); }
+  // SQLite opens a file it may not write read-only, without a word.
+  bool ReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
   bool Exec(const char* sql, std::string* error) {
     char* msg = nullptr;
@@ -239,6 +245,22 @@ bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool
   return true;
 }
 
+// A failed write as the health check names it.
+const char* Problem(int code) {
+  switch (code & 0xff) {
+    case SQLITE_READONLY: return "read-only database";
+    case SQLITE_FULL: return "disk full";
+    case SQLITE_IOERR: return "i/o error";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "database busy";
+    case SQLITE_CANTOPEN: return "cannot open the database";
+    default: return "write failed";
+  }
+}
+
+// A harmless write: it changes no value, but it has to reach the disk.
+const char* const kProbeSql = "UPDATE content_version SET version = version WHERE id = 1";
+
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(std::move(options)) {}
@@ -253,7 +275,7 @@ class SqliteStore final : public Store {
   }
 
   bool Init(std::string* error) {
-    if (!writer_.Open(path_, true, error)) return false;
+    if (!writer_->Open(path_, true, error)) return false;
     if (!Migrate(error)) return false;
     auto v = ReadContentVersion();
     if (!v) {
@@ -261,8 +283,17 @@ class SqliteStore final : public Store {
       return false;
     }
     caches_.Seen(v.value);
+    if (writer_->ReadOnly()) writes_.Failed("read-only database", path_ + " can only be read: votes cannot be stored");
     writerThread_ = std::thread([this] { WriterLoop(); });
     return true;
+  }
+
+  WriteHealth CheckWrites() override {
+    if (writes_.RetryDue()) {
+      std::lock_guard lk(writeMu_);
+      if (Reopen()) Probe();
+    }
+    return writes_.Now();
   }
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
@@ -349,11 +380,11 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_.Moved(&error) || !writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
-      if (!ImportRows(writer_, rows, &added, &changed, &error) || !writer_.Exec("COMMIT", &error) ||
-          writer_.Moved(&error)) {
+      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
+      if (!ImportRows(*writer_, rows, &added, &changed, &error) || !writer_->Exec("COMMIT", &error) ||
+          writer_->Moved(&error)) {
         std::string ignored;
-        writer_.Exec("ROLLBACK", &ignored);
+        writer_->Exec("ROLLBACK", &ignored);
         return Fail<int>(error);
       }
     }
@@ -389,22 +420,22 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_.Moved(&error) || !writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<bool>(error);
+      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<bool>(error);
       bool ok = false;
-      if (sqlite3_stmt* s = writer_.Prepare(kSetSoftSql, &error)) {
+      if (sqlite3_stmt* s = writer_->Prepare(kSetSoftSql, &error)) {
         Done d{s};
         BindText(s, 1, row.app);
         BindText(s, 2, row.version);
         sqlite3_bind_int(s, 3, row.platform);
         sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
         ok = sqlite3_step(s) == SQLITE_DONE;
-        if (!ok) error = writer_.Err();
+        if (!ok) error = writer_->Err();
       }
       // Soft answers are cached like feeds: other instances learn of the change by the counter.
-      if (ok) ok = writer_.Exec(kBumpVersionSql, &error) && writer_.Exec("COMMIT", &error) && !writer_.Moved(&error);
+      if (ok) ok = writer_->Exec(kBumpVersionSql, &error) && writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
       if (!ok) {
         std::string ignored;
-        if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);
+        if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
         return Fail<bool>(error);
       }
     }
@@ -477,15 +508,15 @@ class SqliteStore final : public Store {
 
   bool Migrate(std::string* error) {
     std::string ignored;
-    if (!writer_.Exec("BEGIN IMMEDIATE", error)) return false;
+    if (!writer_->Exec("BEGIN IMMEDIATE", error)) return false;
     auto fail = [&](std::string why) {
-      writer_.Exec("ROLLBACK", &ignored);
+      writer_->Exec("ROLLBACK", &ignored);
       *error = path_ + ": migration failed: " + why;
       return false;
     };
     std::string cur;
-    if (!writer_.Exec(schema::kSchemaVersionTable, error) ||
-        !writer_.QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &cur, error))
+    if (!writer_->Exec(schema::kSchemaVersionTable, error) ||
+        !writer_->QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &cur, error))
       return fail(*error);
     int current = std::stoi(cur);
     if (current > schema::LatestVersion())
@@ -493,10 +524,10 @@ class SqliteStore final : public Store {
                   std::to_string(schema::LatestVersion()) + ")");
     for (const auto& m : schema::Migrations()) {
       if (m.version <= current) continue;
-      if (!writer_.Exec(m.sqlite, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
+      if (!writer_->Exec(m.sqlite, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
       std::string sql = "INSERT INTO schema_version (version, applied_at) VALUES (" +
                         std::to_string(m.version) + ", datetime('now'))";
-      if (!writer_.Exec(sql.c_str(), error)) return fail(*error);
+      if (!writer_->Exec(sql.c_str(), error)) return fail(*error);
     }
     if (current == 0 && options_.seed) {
       std::vector<ChallengeRow> rows;
@@ -504,9 +535,9 @@ class SqliteStore final : public Store {
       if (!content::LoadSeed(dir, &rows, error)) return fail(*error);
       int added = 0;
       bool changed = false;
-      if (!ImportRows(writer_, rows, &added, &changed, error)) return fail(*error);
+      if (!ImportRows(*writer_, rows, &added, &changed, error)) return fail(*error);
     }
-    if (!writer_.Exec("COMMIT", error)) return fail(*error);
+    if (!writer_->Exec("COMMIT", error)) return fail(*error);
     return true;
   }
 
@@ -527,6 +558,57 @@ class SqliteStore final : public Store {
     }
   }
 
+  // A writer that was opened read-only (or whose file was replaced) stays so:
+  // only a new connection sees the file writable again. False when the
+  // writer still cannot write. Called with writeMu_ held.
+  bool Reopen() {
+    std::string error;
+    if (!writer_->ReadOnly() && !writer_->Moved(&error)) return true;
+    FollowFileMode();
+    auto fresh = std::make_unique<Conn>();
+    if (!fresh->Open(path_, false, &error)) {
+      writes_.Failed(Problem(fresh->db() ? fresh->Code() : SQLITE_CANTOPEN), error);
+      return false;
+    }
+    if (fresh->ReadOnly()) {
+      writes_.Failed("read-only database", path_ + " can only be read: votes cannot be stored");
+      return false;
+    }
+    writer_ = std::move(fresh);
+    return true;
+  }
+
+  // SQLite makes the -wal and -shm files with the database file's mode: made
+  // while the file could only be read, they stay read-only after it can be
+  // written, and so does every new connection. Once the file is writable,
+  // give the two files of ours its mode, as SQLite does when it makes them.
+  void FollowFileMode() const {
+    struct stat db {};
+    if (::access(path_.c_str(), W_OK) != 0 || ::stat(path_.c_str(), &db) != 0) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::string p = path_ + suffix;
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != (db.st_mode & 0777))
+        ::chmod(p.c_str(), db.st_mode & 0777);
+    }
+  }
+
+  // Called with writeMu_ held.
+  void Probe() {
+    std::string error;
+    bool ok = writer_->Exec("BEGIN IMMEDIATE", &error) && writer_->Exec(kProbeSql, &error) &&
+              writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+    Recorded(ok, error);
+  }
+
+  // Notes a write's outcome; rolls back what it left open. Called with writeMu_ held.
+  void Recorded(bool ok, const std::string& error) {
+    if (ok) return writes_.Ok();
+    writes_.Failed(Problem(writer_->Code()), error);
+    std::string ignored;
+    if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
+  }
+
   // One transaction for every waiting vote; each waiter learns its own result
   // only after COMMIT returned.
   void CommitBatch(const std::vector<VoteRequest*>& batch) {
@@ -536,10 +618,12 @@ class SqliteStore final : public Store {
     bool pruned = false;
     {
       std::lock_guard lk(writeMu_);
-      ok = !writer_.Moved(&error) && writer_.Exec("BEGIN IMMEDIATE", &error);
-      sqlite3_stmt* good = ok ? writer_.Prepare(kVoteGoodSql, &error) : nullptr;
-      sqlite3_stmt* bad = good ? writer_.Prepare(kVoteBadSql, &error) : nullptr;
-      sqlite3_stmt* report = bad ? writer_.Prepare(kVoteReportSql, &error) : nullptr;
+      // Failing writes are retried with the votes that come, not only by the health check.
+      if (writes_.RetryDue()) Reopen();
+      ok = !writer_->Moved(&error) && writer_->Exec("BEGIN IMMEDIATE", &error);
+      sqlite3_stmt* good = ok ? writer_->Prepare(kVoteGoodSql, &error) : nullptr;
+      sqlite3_stmt* bad = good ? writer_->Prepare(kVoteBadSql, &error) : nullptr;
+      sqlite3_stmt* report = bad ? writer_->Prepare(kVoteReportSql, &error) : nullptr;
       ok = report != nullptr;
       for (size_t i = 0; ok && i < batch.size(); ++i) {
         const VoteKind kind = batch[i]->kind;
@@ -555,17 +639,14 @@ class SqliteStore final : public Store {
           status[i] = StoreStatus::NotFound;
         }
         if (rc != SQLITE_DONE) {
-          error = writer_.Err();
+          error = writer_->Err();
           ok = false;
         }
       }
       // Other instances drop their cached feeds when the counter moves.
-      if (ok && pruned) ok = writer_.Exec(kBumpVersionSql, &error);
-      if (ok) ok = writer_.Exec("COMMIT", &error) && !writer_.Moved(&error);
-      if (!ok) {
-        std::string ignored;
-        if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);
-      }
+      if (ok && pruned) ok = writer_->Exec(kBumpVersionSql, &error);
+      if (ok) ok = writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+      Recorded(ok, error);
     }
     if (ok && pruned) InvalidateCaches();
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -585,7 +666,8 @@ class SqliteStore final : public Store {
   const StoreOptions options_;
 
   std::mutex writeMu_;  // guards writer_
-  Conn writer_;
+  std::unique_ptr<Conn> writer_ = std::make_unique<Conn>();
+  WriteState writes_;
 
   // Reader connections, lent for one call each.
   ConnectionPool<Conn> readers_{kMaxReaders, [this](std::string* error) {

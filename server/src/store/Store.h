@@ -52,6 +52,14 @@ inline bool PrunedByThisVote(const PruneRules& rules, VoteKind kind, std::int64_
   return Pruned(rules, good, bad, reports) && !Pruned(rules, g, b, r);
 }
 
+// How the writes (the votes) fare: failing from a write that failed, or a
+// database that cannot be written, until one succeeds again.
+struct WriteHealth {
+  bool ok = true;
+  std::string problem;  // short and fixed, fit for a client: "read-only database", "disk full", ...
+  std::string error;    // the engine's own message, for the operator's log
+};
+
 struct ChallengeRow {
   std::int64_t id = 0;
   std::string lang;      // "en", "fr", ...
@@ -120,6 +128,12 @@ class Store {
   // Adds one vote or report; returns only once it is durably committed. NotFound
   // for an unknown id. The vote that prunes a challenge moves the content counter.
   virtual StoreResult<bool> Vote(std::int64_t id, VoteKind kind) = 0;
+
+  // Whether writes work. While they are failing, each call (at most one a
+  // second) first tries a harmless write again, reopening the database when
+  // it was opened read-only, so a database made writable again is seen
+  // without a restart. Never blocks for longer than one write.
+  virtual WriteHealth CheckWrites() { return {}; }
 
   // Operator side.
   // Inserts or updates by (lang, category, title, question); returns rows added.

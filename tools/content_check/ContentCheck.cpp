@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -59,21 +60,32 @@ std::string Quote(const std::string& text) {
   return "\"" + text.substr(0, cut) + "...\"";
 }
 
+constexpr auto kRuleSyntax = std::regex::ECMAScript | std::regex::icase;
+
 struct CompiledRule {
   std::regex re;
+  std::optional<std::regex> unless;
   const TextRule* rule;
+
+  bool Catches(const std::string& text) const {
+    return std::regex_search(text, re) && !(unless && std::regex_search(text, *unless));
+  }
 };
 
 std::vector<CompiledRule> Compile(const std::vector<TextRule>& rules) {
   std::vector<CompiledRule> out;
-  for (const auto& r : rules) out.push_back({std::regex(r.pattern, std::regex::ECMAScript | std::regex::icase), &r});
+  for (const auto& r : rules) {
+    std::optional<std::regex> unless;
+    if (!r.unless.empty()) unless.emplace(r.unless, kRuleSyntax);
+    out.push_back({std::regex(r.pattern, kRuleSyntax), std::move(unless), &r});
+  }
   return out;
 }
 
 std::vector<std::string> Broken(const std::vector<CompiledRule>& rules, const std::string& text) {
   std::vector<std::string> out;
   for (const auto& r : rules)
-    if (std::regex_search(text, r.re)) out.push_back(r.rule->reason);
+    if (r.Catches(text)) out.push_back(r.rule->reason);
   return out;
 }
 
@@ -197,8 +209,8 @@ struct Checker {
       for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& one = compiled[language][i];
         const std::string where = file + ": " + language + " rule " + std::to_string(i) + " " + Quote(list[i].pattern);
-        if (!std::regex_search(list[i].fails, one.re)) Fault(where, "does not catch its own failing example");
-        if (std::regex_search(list[i].passes, one.re)) Fault(where, "catches its own passing example");
+        if (!one.Catches(list[i].fails)) Fault(where, "does not catch its own failing example");
+        if (one.Catches(list[i].passes)) Fault(where, "catches its own passing example");
       }
     }
   }
@@ -525,9 +537,17 @@ std::map<std::string, std::vector<TextRule>> ParseRules(const std::string& text,
         fail(where + " needs the texts \"pattern\", \"reason\", \"fails\" and \"passes\"");
         continue;
       }
-      TextRule rule{r["pattern"], r["reason"], r["fails"], r["passes"]};
+      TextRule rule{r["pattern"], r["reason"], r["fails"], r["passes"], ""};
+      if (r.contains("unless")) {
+        if (!r["unless"].is_string() || r["unless"].get<std::string>().empty()) {
+          fail(where + " has an \"unless\" that is not a text");
+          continue;
+        }
+        rule.unless = r["unless"];
+      }
       try {
-        std::regex check(rule.pattern, std::regex::ECMAScript | std::regex::icase);
+        std::regex check(rule.pattern, kRuleSyntax);
+        if (!rule.unless.empty()) std::regex also(rule.unless, kRuleSyntax);
       } catch (const std::regex_error& e) {
         fail(where + " " + Quote(rule.pattern) + " is not a regular expression: " + e.what());
         continue;

@@ -53,12 +53,14 @@ std::vector<Finding> Check(const DataSet& data, const Options& options = {});
 
 // A fault that a pattern catches in one language's card texts, with the reason
 // a writer reads. `pattern` is an ECMAScript regular expression over the UTF-8
-// text (ASCII letters match either case; other letters as written).
+// text (ASCII letters match either case; other letters as written); a rule
+// with `unless` catches only the texts that this second expression misses.
 struct TextRule {
   std::string pattern;
   std::string reason;
   std::string fails;   // a card text the rule must catch
   std::string passes;  // a near one it must let through
+  std::string unless;  // optional: a text that also matches this is not caught
 };
 
 // Reads rules.json: language name -> its rules. A rule that does not compile

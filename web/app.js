@@ -589,6 +589,23 @@
     });
   }
 
+  // The screen as it is seen. A turned page is drawn upright (its own size, the
+  // turn left out: drawn with it, half of the picture fell outside), then turned
+  // onto a canvas of the screen's size the way the page is turned on it.
+  async function drawScreen(h2i) {
+    const body = document.body;
+    if (body.dataset.turned !== 'true') return h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true });
+    const upright = await h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true, style: { transform: 'none' } });
+    const screenCanvas = document.createElement('canvas');
+    screenCanvas.width = upright.height;
+    screenCanvas.height = upright.width;
+    const ctx = screenCanvas.getContext('2d');
+    ctx.translate(screenCanvas.width, 0);
+    ctx.rotate(Math.PI / 2);
+    ctx.drawImage(upright, 0, 0);
+    return screenCanvas;
+  }
+
   // Starts drawing the page (or joins the drawing under way); returns the ticket
   // under which captureResult gives the image.
   function startCapture() {
@@ -597,7 +614,7 @@
       const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
       captureLib = lib;
       capturing = lib
-        .then((h2i) => h2i.toCanvas(document.body, { pixelRatio: 1, skipFonts: true }))
+        .then((h2i) => drawScreen(h2i))
         .then((canvas) => {
           const ctx = canvas.getContext('2d');
           const { width, height } = canvas;

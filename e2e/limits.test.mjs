@@ -229,7 +229,11 @@ describe('Odd answers and odd data in a phone browser', () => {
         assert.ok(!card.text.includes('\u202E'), 'no direction control reaches the card');
       }
       assert.ok(named > 0, 'some card named a player');
-      // The roster shows them as typed too.
+      // The roster shows them as typed too (a duel's panel is closed first: it covers the bar).
+      if (await byName(page, 'duelCanvas').isVisible()) {
+        await byName(page, 'btncloseduel').tap();
+        await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+      }
       await (await bottomBarButton(page, 'btnback')).tap();
       await page.waitForSelector('body[data-screen="Player"]');
       assert.deepEqual(await rosterNames(page), shown);

@@ -202,6 +202,20 @@ describe('Odd answers and odd data in a phone browser', () => {
       );
       const shown = await rosterNames(page);
       assert.deepEqual(shown, names);
+      // The stored rows are simply there; a name added now comes in.
+      await byName(page, 'fieldname').fill('Zed');
+      await byName(page, 'fieldname').press('Enter');
+      await page.waitForFunction(
+        (n) => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === n,
+        names.length + 1,
+      );
+      const rows = await page.evaluate(() => [...document.querySelectorAll('[data-name="objparent"] > *')].map((r) => ({
+        settled: r.hasAttribute('data-look-settled'),
+        name: r.querySelector('[data-name="txtname"]').textContent,
+      })));
+      assert.equal(rows.length, names.length + 1);
+      assert.equal(rows.filter((r) => r.settled).length, names.length, 'the stored rows do not animate');
+      assert.deepEqual(rows[rows.length - 1], { settled: false, name: 'Zed' });
     });
   });
 

@@ -76,7 +76,8 @@ std::regex Expected(const LanguageCase& lang, std::string text, int sips) {
     ReplaceAll(text, w.token, sips == 1 ? w.one : sips <= 4 ? w.few : w.many);
   ReplaceAll(text, "{sips}", std::to_string(sips));
   std::string pattern = EscapeRegex(text);
-  std::string names = "(Ann|Bob|Cy|Dee)";
+  // Each name is a plain run of its own (U+2068 ... U+2069).
+  std::string names = "\u2068(Ann|Bob|Cy|Dee)\u2069";
   ReplaceAll(pattern, EscapeRegex("{Player1}"), names);
   ReplaceAll(pattern, EscapeRegex("{Player2}"), names);
   ReplaceAll(pattern, EscapeRegex("{AtoZ}"), "[A-Z]");

@@ -85,6 +85,7 @@ void GameplayManager::FindScreenObjects() {
   _blackLineTop = &Require("_blackLineTop");
   _blackLineBottom = &Require("_blackLineBottom");
   fadeObj = &Require("fadeObj");
+  objwaitcontent_ = &Require("objwaitcontent");
   for (const char* name : {"duelIntroSound", "duelPictureArray"}) {
     GameObject& list = Require(name);
     auto& out = std::string_view(name) == "duelIntroSound" ? duelIntroSound : duelPictureArray;
@@ -147,7 +148,10 @@ Routine GameplayManager::ieLoadContent() {
   statement += std::to_string(GameData::PlayerList()->size());
   StatementPost post{ContentService::ContentPath, statement, 5};
   Log(ContentService::Address(post));
+  ++downloadsWaiting_;
+  objwaitcontent_->SetActive(true);
   tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
+  objwaitcontent_->SetActive(--downloadsWaiting_ > 0);
 
   if (!outcome.succeeded) {
     Log(outcome.error);

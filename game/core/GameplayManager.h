@@ -121,6 +121,9 @@ class GameplayManager : public tovalo::Component {
   tovalo::PreferenceStore& prefs() const { return *services().prefs; }
 
   bool removed_ = false;  // a second controller that gave way to the live one
+  // Shown while a download waits for its answer; two may wait at once.
+  tovalo::GameObject* objwaitcontent_ = nullptr;
+  int downloadsWaiting_ = 0;
   DoneList normalDone_;
   DoneList duelDone_;
   DoneList reported_;  // cards this phone reported: never dealt again

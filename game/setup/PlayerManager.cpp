@@ -87,10 +87,11 @@ void PlayerManager::MakeSingleton() {
 
 void PlayerManager::MakeRow(const std::string& s) {
   tovalo::GameObject& row = engine().Instantiate(*rowTemplate, objparent);
+  // The name shows as typed, tags and all.
   if (tovalo::GameObject* label = row.FindDescendant("txtname"); label && label->label())
-    label->label()->SetText(s);
+    label->label()->SetText(tovalo::PlainRun(s));
   else if (row.label())
-    row.label()->SetText(s);
+    row.label()->SetText(tovalo::PlainRun(s));
   if (auto* entry = row.GetComponent<manageentryname>()) entry->Init(s);
 }
 

@@ -28,18 +28,19 @@ struct LanguageCase {
 };
 
 // The sip words of each language and how a native speaker writes them after a number.
+// Each language's plural marker also works after any other counted word ("{sips} squat(s)").
 const LanguageCase kLanguages[] = {
-    {"English", "en", {{"sip(s)", "sip", "sips", "sips"}}},
-    {"French", "fr", {{"gorgée(s)", "gorgée", "gorgées", "gorgées"}}},
-    {"Spanish", "es", {{"trago(s)", "trago", "tragos", "tragos"}}},
-    {"Italian", "it", {{"sorsi(o)", "sorso", "sorsi", "sorsi"}}},
-    {"Swedish", "sv", {{"klunk(ar)", "klunk", "klunkar", "klunkar"}}},
-    {"Danish", "da", {{"slurk(e)", "slurk", "slurke", "slurke"}}},
-    {"Dutch", "nl", {{"slok(ken)", "slok", "slokken", "slokken"}}},
-    {"Finnish", "fi", {{"huikka(a)", "huikka", "huikkaa", "huikkaa"}}},
-    {"German", "de", {{"Schlucke", "Schluck", "Schlücke", "Schlücke"}}},
-    {"Polish", "pl", {{"łyk(-ów)", "łyk", "łyki", "łyków"}, {"łyki(-ów)", "łyk", "łyki", "łyków"}}},
-    {"Norwegian", "no", {{"slurk(er)", "slurk", "slurker", "slurker"}}},
+    {"English", "en", {{"sip(s)", "sip", "sips", "sips"}, {"(s)", "", "s", "s"}}},
+    {"French", "fr", {{"gorgée(s)", "gorgée", "gorgées", "gorgées"}, {"(s)", "", "s", "s"}}},
+    {"Spanish", "es", {{"trago(s)", "trago", "tragos", "tragos"}, {"(s)", "", "s", "s"}}},
+    {"Italian", "it", {{"sorsi(o)", "sorso", "sorsi", "sorsi"}, {"i(o)", "o", "i", "i"}}},
+    {"Swedish", "sv", {{"klunk(ar)", "klunk", "klunkar", "klunkar"}, {"(ar)", "", "ar", "ar"}}},
+    {"Danish", "da", {{"slurk(e)", "slurk", "slurke", "slurke"}, {"(e)", "", "e", "e"}}},
+    {"Dutch", "nl", {{"slok(ken)", "slok", "slokken", "slokken"}, {"(ken)", "", "ken", "ken"}}},
+    {"Finnish", "fi", {{"huikka(a)", "huikka", "huikkaa", "huikkaa"}, {"(a)", "", "a", "a"}}},
+    {"German", "de", {{"Schlucke", "Schluck", "Schlücke", "Schlücke"}, {"(e)", "", "e", "e"}}},
+    {"Polish", "pl", {{"łyk(-ów)", "łyk", "łyki", "łyków"}, {"łyki(-ów)", "łyk", "łyki", "łyków"}, {"(-i/-ów)", "", "i", "ów"}}},
+    {"Norwegian", "no", {{"slurk(er)", "slurk", "slurker", "slurker"}, {"(er)", "", "er", "er"}}},
     {"Russian", "ru", {{"глотков(ок/ка)", "глоток", "глотка", "глотков"}, {"раз(а)", "раз", "раза", "раз"}}},
 };
 

@@ -12,7 +12,6 @@
 #include "store/Backends.h"
 #include "store/ConnectionPool.h"
 #include "store/Content.h"
-#include "store/FeedCache.h"
 #include "store/Schema.h"
 #include "store/WriteState.h"
 
@@ -75,7 +74,6 @@ const char* const kSetSoftSql =
     " ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft";
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
 
 // Text that PostgreSQL can hold: no NUL, valid UTF-8. Anything else cannot match a row.
 bool Storable(std::string_view s) {
@@ -218,9 +216,10 @@ const char* Problem(const std::string& error) {
   return "write failed";
 }
 
-class PgStore final : public Store {
+class PgEngine final : public Engine {
  public:
-  PgStore(std::string url, StoreOptions options) : url_(std::move(url)), options_(std::move(options)) {}
+  PgEngine(std::string url, StoreOptions options, ContentMoved moved)
+      : url_(std::move(url)), options_(std::move(options)), moved_(std::move(moved)) {}
 
   bool Init(std::string* error) {
     auto c = pool_.Borrow();
@@ -232,21 +231,10 @@ class PgStore final : public Store {
       c->MarkBroken();
       return false;
     }
-    auto v = ReadContentVersion(*c);
-    if (!v) {
-      *error = v.error;
-      return false;
-    }
-    caches_.Seen(v.value);
     return true;
   }
 
-  StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
-    MaybeCheckContentVersion();
-    return caches_.Feed(lang, category, maxPlayers, [&] { return ReadFeedRows(lang, category, maxPlayers); });
-  }
-
-  StoreResult<std::vector<ChallengeRow>> ReadFeedRows(std::string_view lang, int category, int maxPlayers) {
+  StoreResult<std::vector<ChallengeRow>> FeedRows(std::string_view lang, int category, int maxPlayers) override {
     using R = std::vector<ChallengeRow>;
     if (!Storable(lang)) return Okay(R{});
     auto c = pool_.Borrow();
@@ -269,20 +257,7 @@ class PgStore final : public Store {
     return Okay(std::move(rows));
   }
 
-  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) override {
-    return caches_.CachedFeed(lang, category, maxPlayers);
-  }
-
-  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) override {
-    return caches_.CachedSoft(app, version, platform);
-  }
-
-  StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
-    MaybeCheckContentVersion();
-    return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
-  }
-
-  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
+  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) override {
     if (!Storable(app) || !Storable(version)) return Okay(options_.softWhenUnknown);
     auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
@@ -309,7 +284,7 @@ class PgStore final : public Store {
       nf.status = StoreStatus::NotFound;
       return nf;
     }
-    if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "0") InvalidateCaches();
+    if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "0") moved_();
     return Okay(true);
   }
 
@@ -344,7 +319,7 @@ class PgStore final : public Store {
       c->Exec("ROLLBACK", &ignored);
       return Fail<int>(error);
     }
-    if (changed) InvalidateCaches();
+    if (changed) moved_();
     return Okay(added);
   }
 
@@ -383,7 +358,7 @@ class PgStore final : public Store {
       c->Exec("ROLLBACK", &ignored);
       return Fail<bool>(error);
     }
-    InvalidateCaches();
+    moved_();
     return Okay(true);
   }
 
@@ -413,6 +388,16 @@ class PgStore final : public Store {
     return Okay(std::stoi(PQgetvalue(r.get(), 0, 0)));
   }
 
+  StoreResult<std::int64_t> ContentVersion() override {
+    auto c = pool_.Borrow();
+    if (!c) return Fail<std::int64_t>(c.error);
+    std::string error;
+    Result r = c->Run(kVersion, {});
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::int64_t>(error);
+    if (PQntuples(r.get()) == 0) return Fail<std::int64_t>("content_version is empty");
+    return Okay<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
+  }
+
  private:
 
   StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, std::initializer_list<const char*> params) {
@@ -425,25 +410,6 @@ class PgStore final : public Store {
     R out;
     for (int i = 0; i < PQntuples(r.get()); ++i) out.push_back(ReadRow(r.get(), i));
     return Okay(std::move(out));
-  }
-
-  StoreResult<std::int64_t> ReadContentVersion(PgConn& c) {
-    std::string error;
-    Result r = c.Run(kVersion, {});
-    if (!c.Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::int64_t>(error);
-    if (PQntuples(r.get()) == 0) return Fail<std::int64_t>("content_version is empty");
-    return Okay<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
-  }
-
-  void InvalidateCaches() { caches_.Invalidate(); }
-
-  void MaybeCheckContentVersion() {
-    caches_.MaybeRefresh([this]() -> std::optional<std::int64_t> {
-      auto c = pool_.Borrow();
-      if (!c) return std::nullopt;
-      auto v = ReadContentVersion(*c);
-      return v ? std::optional<std::int64_t>(v.value) : std::nullopt;
-    });
   }
 
   bool Migrate(PgConn& c, std::string* error) {
@@ -489,6 +455,7 @@ class PgStore final : public Store {
 
   const std::string url_;
   const StoreOptions options_;
+  const ContentMoved moved_;
 
   // A connection whose link broke is dropped; the next call opens a fresh one.
   ConnectionPool<PgConn> pool_{kMaxConnections,
@@ -499,7 +466,6 @@ class PgStore final : public Store {
                                },
                                [](const PgConn& c) { return c.healthy(); }};
 
-  ContentCaches caches_{options_.prepareFeed};
   WriteState writes_;
 
   template <typename T>
@@ -511,9 +477,9 @@ class PgStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenPostgresStore(const std::string& url, const StoreOptions& options,
-                                         std::string* error) {
-  return OpenInitialized<PgStore>(url, options, error);
+std::unique_ptr<Engine> OpenPostgresEngine(const std::string& url, const StoreOptions& options, ContentMoved moved,
+                                           std::string* error) {
+  return OpenInitialized<PgEngine>(url, options, std::move(moved), error);
 }
 
 }  // namespace tovalo::server

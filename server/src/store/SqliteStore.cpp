@@ -16,7 +16,6 @@
 #include "store/Backends.h"
 #include "store/ConnectionPool.h"
 #include "store/Content.h"
-#include "store/FeedCache.h"
 #include "store/Schema.h"
 #include "store/WriteState.h"
 
@@ -206,7 +205,6 @@ ChallengeRow ReadRow(sqlite3_stmt* s) {
   return r;
 }
 
-
 // Inserts new rows and updates changed ones inside the caller's transaction.
 bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed,
                 std::string* error) {
@@ -261,11 +259,12 @@ const char* Problem(int code) {
 // A harmless write: it changes no value, but it has to reach the disk.
 const char* const kProbeSql = "UPDATE content_version SET version = version WHERE id = 1";
 
-class SqliteStore final : public Store {
+class SqliteEngine final : public Engine {
  public:
-  SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(std::move(options)) {}
+  SqliteEngine(std::string path, StoreOptions options, ContentMoved moved)
+      : path_(std::move(path)), options_(std::move(options)), moved_(std::move(moved)) {}
 
-  ~SqliteStore() override {
+  ~SqliteEngine() override {
     {
       std::lock_guard lk(queueMu_);
       stop_ = true;
@@ -277,12 +276,6 @@ class SqliteStore final : public Store {
   bool Init(std::string* error) {
     if (!writer_->Open(path_, true, error)) return false;
     if (!Migrate(error)) return false;
-    auto v = ReadContentVersion();
-    if (!v) {
-      *error = v.error;
-      return false;
-    }
-    caches_.Seen(v.value);
     if (writer_->ReadOnly()) writes_.Failed("read-only database", path_ + " can only be read: votes cannot be stored");
     writerThread_ = std::thread([this] { WriterLoop(); });
     return true;
@@ -296,12 +289,7 @@ class SqliteStore final : public Store {
     return writes_.Now();
   }
 
-  StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
-    MaybeCheckContentVersion();
-    return caches_.Feed(lang, category, maxPlayers, [&] { return ReadFeedRows(lang, category, maxPlayers); });
-  }
-
-  StoreResult<std::vector<ChallengeRow>> ReadFeedRows(std::string_view lang, int category, int maxPlayers) {
+  StoreResult<std::vector<ChallengeRow>> FeedRows(std::string_view lang, int category, int maxPlayers) override {
     using R = std::vector<ChallengeRow>;
     auto rd = readers_.Borrow();
     if (!rd) return Fail<R>(rd.error);
@@ -329,20 +317,7 @@ class SqliteStore final : public Store {
     return Okay(std::move(rows));
   }
 
-  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) override {
-    return caches_.CachedFeed(lang, category, maxPlayers);
-  }
-
-  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) override {
-    return caches_.CachedSoft(app, version, platform);
-  }
-
-  StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
-    MaybeCheckContentVersion();
-    return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
-  }
-
-  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
+  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) override {
     auto rd = readers_.Borrow();
     if (!rd) return Fail<bool>(rd.error);
     std::string error;
@@ -388,7 +363,7 @@ class SqliteStore final : public Store {
         return Fail<int>(error);
       }
     }
-    if (changed) InvalidateCaches();
+    if (changed) moved_();
     return Okay(added);
   }
 
@@ -439,7 +414,7 @@ class SqliteStore final : public Store {
         return Fail<bool>(error);
       }
     }
-    InvalidateCaches();
+    moved_();
     return Okay(true);
   }
 
@@ -464,13 +439,20 @@ class SqliteStore final : public Store {
     return Okay(std::stoi(out));
   }
 
+  StoreResult<std::int64_t> ContentVersion() override {
+    auto rd = readers_.Borrow();
+    if (!rd) return Fail<std::int64_t>(rd.error);
+    std::string out, error;
+    if (!rd->QueryText(kContentVersionSql, &out, &error)) return Fail<std::int64_t>(error);
+    return Okay<std::int64_t>(std::stoll(out.empty() ? "0" : out));
+  }
+
  private:
   struct VoteRequest {
     std::int64_t id;
     VoteKind kind;
     std::promise<StoreResult<bool>> result;
   };
-
 
   template <typename Bind>
   StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, Bind bind) {
@@ -487,23 +469,6 @@ class SqliteStore final : public Store {
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(ReadRow(s));
     if (rc != SQLITE_DONE) return Fail<R>(rd->Err());
     return Okay(std::move(out));
-  }
-
-  StoreResult<std::int64_t> ReadContentVersion() {
-    auto rd = readers_.Borrow();
-    if (!rd) return Fail<std::int64_t>(rd.error);
-    std::string out, error;
-    if (!rd->QueryText(kContentVersionSql, &out, &error)) return Fail<std::int64_t>(error);
-    return Okay<std::int64_t>(std::stoll(out.empty() ? "0" : out));
-  }
-
-  void InvalidateCaches() { caches_.Invalidate(); }
-
-  void MaybeCheckContentVersion() {
-    caches_.MaybeRefresh([this]() -> std::optional<std::int64_t> {
-      auto v = ReadContentVersion();
-      return v ? std::optional<std::int64_t>(v.value) : std::nullopt;
-    });
   }
 
   bool Migrate(std::string* error) {
@@ -648,7 +613,7 @@ class SqliteStore final : public Store {
       if (ok) ok = writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
       Recorded(ok, error);
     }
-    if (ok && pruned) InvalidateCaches();
+    if (ok && pruned) moved_();
     for (size_t i = 0; i < batch.size(); ++i) {
       StoreResult<bool> r;
       if (!ok) {
@@ -664,6 +629,7 @@ class SqliteStore final : public Store {
 
   const std::string path_;
   const StoreOptions options_;
+  const ContentMoved moved_;
 
   std::mutex writeMu_;  // guards writer_
   std::unique_ptr<Conn> writer_ = std::make_unique<Conn>();
@@ -682,14 +648,13 @@ class SqliteStore final : public Store {
   bool stop_ = false;
   std::thread writerThread_;
 
-  ContentCaches caches_{options_.prepareFeed};
 };
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options,
-                                       std::string* error) {
-  return OpenInitialized<SqliteStore>(path, options, error);
+std::unique_ptr<Engine> OpenSqliteEngine(const std::string& path, const StoreOptions& options, ContentMoved moved,
+                                         std::string* error) {
+  return OpenInitialized<SqliteEngine>(path, options, std::move(moved), error);
 }
 
 }  // namespace tovalo::server

@@ -1,5 +1,6 @@
 // PostgreSQL storage: a pool of connections with prepared statements. Every
-// call runs in autocommit except imports and migrations; with
+// call runs in autocommit except imports, soft settings and migrations (a
+// Transaction each); with
 // synchronous_commit on, an UPDATE that returned has been flushed.
 #include <libpq-fe.h>
 
@@ -173,6 +174,33 @@ class PgConn {
   std::set<std::string> prepared_;
 };
 
+// One transaction on a connection: BEGIN when made, ROLLBACK when it ends
+// uncommitted (an early return, a failed COMMIT), so that the pool never
+// lends a connection inside an open or aborted transaction.
+class Transaction {
+ public:
+  Transaction(PgConn& c, std::string* error) : c_(c), begun_(c.Exec("BEGIN", error)) {}
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    std::string ignored;
+    if (begun_ && !committed_) c_.Exec("ROLLBACK", &ignored);
+  }
+
+  // False, with the error given when made, when BEGIN failed.
+  explicit operator bool() const { return begun_; }
+
+  [[nodiscard]] bool Commit(std::string* error) {
+    committed_ = begun_ && c_.Exec("COMMIT", error);
+    return committed_;
+  }
+
+ private:
+  PgConn& c_;
+  const bool begun_;
+  bool committed_ = false;
+};
+
 ChallengeRow ReadRow(PGresult* r, int i) {
   ChallengeRow row;
   row.id = std::stoll(PQgetvalue(r, i, 0));
@@ -313,11 +341,9 @@ class PgEngine final : public Engine {
     int added = 0;
     bool changed = false;
     std::string error;
-    if (!c->Exec("BEGIN", &error)) return Fail<int>(error);
-    if (!ImportRows(*c, rows, &added, &changed, &error) || !c->Exec("COMMIT", &error)) {
-      std::string ignored;
-      c->Exec("ROLLBACK", &ignored);
-      return Fail<int>(error);
+    {
+      Transaction tx(*c, &error);
+      if (!tx || !ImportRows(*c, rows, &added, &changed, &error) || !tx.Commit(&error)) return Fail<int>(error);
     }
     if (changed) moved_();
     return Okay(added);
@@ -348,15 +374,14 @@ class PgEngine final : public Engine {
     auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
     std::string p = std::to_string(row.platform), error;
-    if (!c->Exec("BEGIN", &error)) return Fail<bool>(error);
-    Result r = c->Sql(kSetSoftSql, {row.app.c_str(), row.version.c_str(), p.c_str(), row.soft ? "1" : "0"});
-    // Soft answers are cached like feeds: other instances learn of the change by the counter.
-    if (!c->Check(r, PGRES_COMMAND_OK, &error) ||
-        !c->Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", &error) ||
-        !c->Exec("COMMIT", &error)) {
-      std::string ignored;
-      c->Exec("ROLLBACK", &ignored);
-      return Fail<bool>(error);
+    {
+      Transaction tx(*c, &error);
+      if (!tx) return Fail<bool>(error);
+      Result r = c->Sql(kSetSoftSql, {row.app.c_str(), row.version.c_str(), p.c_str(), row.soft ? "1" : "0"});
+      // Soft answers are cached like feeds: other instances learn of the change by the counter.
+      if (!c->Check(r, PGRES_COMMAND_OK, &error) ||
+          !c->Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", &error) || !tx.Commit(&error))
+        return Fail<bool>(error);
     }
     moved_();
     return Okay(true);
@@ -413,13 +438,12 @@ class PgEngine final : public Engine {
   }
 
   bool Migrate(PgConn& c, std::string* error) {
-    std::string ignored;
     auto fail = [&](std::string why) {
-      c.Exec("ROLLBACK", &ignored);
       *error = "migration failed: " + why;
       return false;
     };
-    if (!c.Exec("BEGIN", error)) return fail(*error);
+    Transaction tx(c, error);
+    if (!tx) return fail(*error);
     // Instances starting together take turns; the lock ends with the transaction.
     std::string key = std::to_string(schema::kMigrationLockKey);
     if (!c.Check(c.Sql("SELECT pg_advisory_xact_lock($1::bigint)", {key.c_str()}), PGRES_TUPLES_OK, error))
@@ -449,7 +473,7 @@ class PgEngine final : public Engine {
       bool changed = false;
       if (!ImportRows(c, rows, &added, &changed, error)) return fail(*error);
     }
-    if (!c.Exec("COMMIT", error)) return fail(*error);
+    if (!tx.Commit(error)) return fail(*error);
     return true;
   }
 

@@ -181,6 +181,31 @@ struct Done {
   }
 };
 
+// One write transaction on a connection: BEGIN IMMEDIATE when made, ROLLBACK
+// when it ends still open (an early return, a failed COMMIT). A file removed
+// or replaced under the connection fails both ends: what is written there is lost.
+class Transaction {
+ public:
+  Transaction(Conn& c, std::string* error) : c_(c) { begun_ = !c_.Moved(error) && c_.Exec("BEGIN IMMEDIATE", error); }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    std::string ignored;
+    if (begun_ && !sqlite3_get_autocommit(c_.db())) c_.Exec("ROLLBACK", &ignored);
+  }
+
+  // False, with the error given when made, when BEGIN failed.
+  explicit operator bool() const { return begun_; }
+
+  [[nodiscard]] bool Commit(std::string* error) {
+    return begun_ && c_.Exec("COMMIT", error) && !c_.Moved(error);
+  }
+
+ private:
+  Conn& c_;
+  bool begun_ = false;
+};
+
 void BindText(sqlite3_stmt* s, int i, std::string_view v) {
   sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
@@ -355,13 +380,8 @@ class SqliteEngine final : public Engine {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
-      if (!ImportRows(*writer_, rows, &added, &changed, &error) || !writer_->Exec("COMMIT", &error) ||
-          writer_->Moved(&error)) {
-        std::string ignored;
-        writer_->Exec("ROLLBACK", &ignored);
-        return Fail<int>(error);
-      }
+      Transaction tx(*writer_, &error);
+      if (!tx || !ImportRows(*writer_, rows, &added, &changed, &error) || !tx.Commit(&error)) return Fail<int>(error);
     }
     if (changed) moved_();
     return Okay(added);
@@ -395,24 +415,20 @@ class SqliteEngine final : public Engine {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<bool>(error);
-      bool ok = false;
-      if (sqlite3_stmt* s = writer_->Prepare(kSetSoftSql, &error)) {
+      Transaction tx(*writer_, &error);
+      if (!tx) return Fail<bool>(error);
+      sqlite3_stmt* s = writer_->Prepare(kSetSoftSql, &error);
+      if (!s) return Fail<bool>(error);
+      {
         Done d{s};
         BindText(s, 1, row.app);
         BindText(s, 2, row.version);
         sqlite3_bind_int(s, 3, row.platform);
         sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
-        ok = sqlite3_step(s) == SQLITE_DONE;
-        if (!ok) error = writer_->Err();
+        if (sqlite3_step(s) != SQLITE_DONE) return Fail<bool>(writer_->Err());
       }
       // Soft answers are cached like feeds: other instances learn of the change by the counter.
-      if (ok) ok = writer_->Exec(kBumpVersionSql, &error) && writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
-      if (!ok) {
-        std::string ignored;
-        if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
-        return Fail<bool>(error);
-      }
+      if (!writer_->Exec(kBumpVersionSql, &error) || !tx.Commit(&error)) return Fail<bool>(error);
     }
     moved_();
     return Okay(true);
@@ -472,10 +488,9 @@ class SqliteEngine final : public Engine {
   }
 
   bool Migrate(std::string* error) {
-    std::string ignored;
-    if (!writer_->Exec("BEGIN IMMEDIATE", error)) return false;
+    Transaction tx(*writer_, error);
+    if (!tx) return false;
     auto fail = [&](std::string why) {
-      writer_->Exec("ROLLBACK", &ignored);
       *error = path_ + ": migration failed: " + why;
       return false;
     };
@@ -502,7 +517,7 @@ class SqliteEngine final : public Engine {
       bool changed = false;
       if (!ImportRows(*writer_, rows, &added, &changed, error)) return fail(*error);
     }
-    if (!writer_->Exec("COMMIT", error)) return fail(*error);
+    if (!tx.Commit(error)) return fail(*error);
     return true;
   }
 
@@ -561,17 +576,16 @@ class SqliteEngine final : public Engine {
   // Called with writeMu_ held.
   void Probe() {
     std::string error;
-    bool ok = writer_->Exec("BEGIN IMMEDIATE", &error) && writer_->Exec(kProbeSql, &error) &&
-              writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+    Transaction tx(*writer_, &error);
+    bool ok = tx && writer_->Exec(kProbeSql, &error) && tx.Commit(&error);
     Recorded(ok, error);
   }
 
-  // Notes a write's outcome; rolls back what it left open. Called with writeMu_ held.
+  // Notes a write's outcome. Called with writeMu_ held and before the write's
+  // transaction rolls back, which would clear the error code that names the problem.
   void Recorded(bool ok, const std::string& error) {
     if (ok) return writes_.Ok();
     writes_.Failed(Problem(writer_->Code()), error);
-    std::string ignored;
-    if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
   }
 
   // One transaction for every waiting vote; each waiter learns its own result
@@ -585,7 +599,8 @@ class SqliteEngine final : public Engine {
       std::lock_guard lk(writeMu_);
       // Failing writes are retried with the votes that come, not only by the health check.
       if (writes_.RetryDue()) Reopen();
-      ok = !writer_->Moved(&error) && writer_->Exec("BEGIN IMMEDIATE", &error);
+      Transaction tx(*writer_, &error);
+      ok = static_cast<bool>(tx);
       sqlite3_stmt* good = ok ? writer_->Prepare(kVoteGoodSql, &error) : nullptr;
       sqlite3_stmt* bad = good ? writer_->Prepare(kVoteBadSql, &error) : nullptr;
       sqlite3_stmt* report = bad ? writer_->Prepare(kVoteReportSql, &error) : nullptr;
@@ -610,7 +625,7 @@ class SqliteEngine final : public Engine {
       }
       // Other instances drop their cached feeds when the counter moves.
       if (ok && pruned) ok = writer_->Exec(kBumpVersionSql, &error);
-      if (ok) ok = writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+      if (ok) ok = tx.Commit(&error);
       Recorded(ok, error);
     }
     if (ok && pruned) moved_();

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 
@@ -719,6 +721,33 @@ TEST_F(StaticTest, PicksThePrecompressedFormThatAcceptEncodingAllows) {
   auto plain = Get("/app.wasm");
   plain.set(bhttp::field::accept_encoding, "br, gzip");
   EXPECT_EQ(Run(plain).count(bhttp::field::vary), 0u);
+}
+
+// The app's policy has one definition, the page's own <meta>: the server's
+// header is made from it at build time and says the same, directive by
+// directive, with frame-ancestors (which a <meta> may not carry) added.
+TEST(AppPolicy, TheHeaderIsThePagesOwnPolicyWithFrameAncestors) {
+  std::ifstream in(std::string(TOVALO_SOURCE_DIR) + "/web/index.html");
+  ASSERT_TRUE(in);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("http-equiv=\"Content-Security-Policy\"\\s+content=\"([^\"]*)\"")));
+  auto directives = [](const std::string& policy) {
+    std::map<std::string, std::string> out;
+    std::stringstream ss(policy);
+    for (std::string d; std::getline(ss, d, ';');) {
+      d.erase(0, d.find_first_not_of(' '));
+      std::size_t sp = d.find(' ');
+      EXPECT_TRUE(out.emplace(d.substr(0, sp), sp == std::string::npos ? "" : d.substr(sp + 1)).second) << d;
+    }
+    return out;
+  };
+  auto header = directives(kDefaultCsp);
+  const auto meta = directives(m[1].str());
+  ASSERT_GT(meta.size(), 5u);
+  EXPECT_EQ(header["frame-ancestors"], "'none'");
+  header.erase("frame-ancestors");
+  EXPECT_EQ(header, meta);
 }
 
 TEST_F(StaticTest, CachingAndSecurityHeaders) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 
@@ -532,6 +534,53 @@ TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
   }
 }
 
+// A file of the app's folder at a service path never shadows the route: every
+// path of the table is answered by its own handler, by GET and by its post.
+TEST_F(StaticTest, EveryPathOfTheRouteTableIsAnsweredByItsHandler) {
+  for (const Route& r : kRoutes) {
+    std::filesystem::path file = base / "www" / std::string(r.path.substr(1));
+    std::filesystem::create_directories(file.parent_path());
+    Write(file, "a file");
+  }
+  Reload();
+  ASSERT_NE(files->Find(kHealthPath), nullptr);
+  struct Case {
+    std::string_view path;
+    Request post;  // the route's own request
+    std::string body;
+    bhttp::status get;
+  };
+  const Case cases[] = {
+      {kFeedPath,
+       Post(kFeedPath, "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                      "category = 3 AND players <= 9") + "&rownbr=5"),
+       "[{\"id\":1},{\"id\":2}]", bhttp::status::method_not_allowed},
+      {kSoftPath,
+       Post(kSoftPath,
+            "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1") +
+                "&rownbr=1"),
+       "10", bhttp::status::method_not_allowed},
+      {kVotePath, Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1")), "ok",
+       bhttp::status::method_not_allowed},
+      {kHealthPath, Get(kHealthPath), "ok", bhttp::status::ok},
+  };
+  ASSERT_EQ(std::size(cases), std::size(kRoutes));
+  for (const Route& r : kRoutes) {
+    ASSERT_NE(r.handle, nullptr) << r.path;
+    EXPECT_EQ(FindRoute(std::string(r.path) + "?x"), &r);
+    const Case* c = nullptr;
+    for (const Case& k : cases) c = k.path == r.path ? &k : c;
+    ASSERT_NE(c, nullptr) << r.path;
+    auto own = Run(c->post);
+    EXPECT_EQ(own.result(), bhttp::status::ok) << r.path;
+    EXPECT_EQ(own.body(), c->body) << r.path;
+    auto get = Run(Get(std::string(r.path)));
+    EXPECT_EQ(get.result(), c->get) << r.path;
+    EXPECT_NE(get.body(), "a file") << r.path;
+  }
+  EXPECT_EQ(store.rows[1].good, 1);
+}
+
 // Every kind of answer carries the same security fields, and everything but
 // the app's own files (which keep their caching) is no-store.
 TEST_F(StaticTest, EveryAnswerCarriesTheSecurityHeaders) {
@@ -672,6 +721,33 @@ TEST_F(StaticTest, PicksThePrecompressedFormThatAcceptEncodingAllows) {
   auto plain = Get("/app.wasm");
   plain.set(bhttp::field::accept_encoding, "br, gzip");
   EXPECT_EQ(Run(plain).count(bhttp::field::vary), 0u);
+}
+
+// The app's policy has one definition, the page's own <meta>: the server's
+// header is made from it at build time and says the same, directive by
+// directive, with frame-ancestors (which a <meta> may not carry) added.
+TEST(AppPolicy, TheHeaderIsThePagesOwnPolicyWithFrameAncestors) {
+  std::ifstream in(std::string(TOVALO_SOURCE_DIR) + "/web/index.html");
+  ASSERT_TRUE(in);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("http-equiv=\"Content-Security-Policy\"\\s+content=\"([^\"]*)\"")));
+  auto directives = [](const std::string& policy) {
+    std::map<std::string, std::string> out;
+    std::stringstream ss(policy);
+    for (std::string d; std::getline(ss, d, ';');) {
+      d.erase(0, d.find_first_not_of(' '));
+      std::size_t sp = d.find(' ');
+      EXPECT_TRUE(out.emplace(d.substr(0, sp), sp == std::string::npos ? "" : d.substr(sp + 1)).second) << d;
+    }
+    return out;
+  };
+  auto header = directives(kDefaultCsp);
+  const auto meta = directives(m[1].str());
+  ASSERT_GT(meta.size(), 5u);
+  EXPECT_EQ(header["frame-ancestors"], "'none'");
+  header.erase("frame-ancestors");
+  EXPECT_EQ(header, meta);
 }
 
 TEST_F(StaticTest, CachingAndSecurityHeaders) {

@@ -392,6 +392,40 @@ TEST_P(StoreEngine, DatabaseFailureIsAnErrorNeverOk) {
   }
 }
 
+// A write that the database refuses halfway keeps none of its rows, and the
+// connection it ran on is not left inside its transaction for the next write.
+TEST_P(StoreEngine, AWriteRefusedHalfwayIsRolledBackAndTheNextOneWorks) {
+  auto s = Open(*db_, Unseeded());
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->Import({Row("en", 0, "Kept", "k")}));
+  ASSERT_EQ(FeedTitles(*s), std::vector<std::string>{"Kept"});
+  if (db_->IsPostgres()) {
+    db_->Query("CREATE FUNCTION refuse_boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+               " IF NEW.title = 'Boom' THEN RAISE EXCEPTION 'boom refused'; END IF; RETURN NEW; END $$");
+    db_->Query("CREATE TRIGGER refuse_boom BEFORE INSERT ON Corvane FOR EACH ROW EXECUTE FUNCTION refuse_boom()");
+  } else {
+    db_->Query("CREATE TRIGGER refuse_boom BEFORE INSERT ON Corvane WHEN NEW.title = 'Boom'"
+               " BEGIN SELECT RAISE(ABORT, 'boom refused'); END");
+  }
+
+  auto refused = s->Import({Row("en", 0, "First", "f"), Row("en", 0, "Boom", "b")});
+  EXPECT_EQ(refused.status, StoreStatus::Error);
+  EXPECT_NE(refused.error.find("boom refused"), std::string::npos) << refused.error;
+  EXPECT_EQ(db_->Query("SELECT COUNT(*) FROM Corvane"), "1");
+
+  for (int round = 0; round < 2; ++round) {
+    auto again = s->Import({Row("en", 0, "Next" + std::to_string(round), "n")});
+    ASSERT_EQ(again.status, StoreStatus::Ok) << again.error;
+    EXPECT_EQ(again.value, 1);
+    auto soft = s->SetSoft({"Tovalo", "1." + std::to_string(round), 1, true});
+    EXPECT_EQ(soft.status, StoreStatus::Ok) << soft.error;
+    EXPECT_EQ(s->Vote(IdOf(*s, "Kept"), VoteKind::Good).status, StoreStatus::Ok);
+  }
+  EXPECT_EQ(db_->Query("SELECT COUNT(*) FROM Corvane"), "3");
+  EXPECT_EQ(db_->Query("SELECT good FROM Corvane WHERE title = 'Kept'"), "2");
+  EXPECT_EQ(FeedTitles(*s), (std::vector<std::string>{"Kept", "Next0", "Next1"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreEngine, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

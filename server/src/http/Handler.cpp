@@ -61,7 +61,7 @@ struct SoftAnswers {
   }
 };
 
-const SoftAnswers& Soft() {
+const SoftAnswers& SoftAnswer() {
   static const SoftAnswers answers;
   return answers;
 }
@@ -145,63 +145,90 @@ bool CheckFields(const FormResult& form, bool withRownbr, std::string* reason) {
   return true;
 }
 
-// cacheOnly: give nothing rather than wait on the database.
-std::optional<Reply> HandlePost(const Request& req, const Route& route, const ServiceContext& ctx,
-                                const std::string& peer, bool cacheOnly) {
+// The refusal of a request to a post's path that is not a form post, if it is not.
+std::optional<Reply> RefuseNonPost(const Request& req) {
   if (req.method() != bhttp::verb::post) return MethodNotAllowed(req, "POST");
   auto ct = req.find(bhttp::field::content_type);
   if (ct != req.end() && !IsFormType(Sv(ct->value()))) {
     return Built(TextResponse(bhttp::status::unsupported_media_type, "expected application/x-www-form-urlencoded",
                               req.version(), req.keep_alive()));
   }
-  const bool vote = route.kind == RouteKind::Vote;
-  if (vote && cacheOnly) return std::nullopt;
+  return std::nullopt;
+}
+
+// The statement a post carries in its form, or nullopt and *refusal (a 400)
+// when the form is not one the post takes.
+std::optional<std::string> PostQuery(const Request& req, bool withRownbr, Reply* refusal) {
+  FormResult form = DecodeForm(req.body());
+  std::string reason;
+  if (!form.ok) {
+    reason = form.error;
+  } else if (CheckFields(form, withRownbr, &reason) && (!withRownbr || CheckRownbr(form, &reason))) {
+    return *form.Find(wire::kQueryField);
+  }
+  *refusal = BadRequest(req, std::move(reason));
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace routes {
+
+std::optional<Reply> Feed(const Request& req, const ServiceContext& ctx, const std::string&, bool cacheOnly) {
+  if (auto refused = RefuseNonPost(req)) return refused;
+  Reply refusal;
+  std::optional<std::string> query = PostQuery(req, true, &refusal);
+  if (!query) return refusal;
+  auto q = RecogniseFeed(*query);
+  if (!q.ok) return BadRequest(req, q.error);
+  const bool gzip = AcceptsGzip(FieldOf(req, bhttp::field::accept_encoding));
+  auto cached = std::static_pointer_cast<const FeedAnswers>(
+      ctx.store->CachedFeed(q.value.lang, q.value.category, q.value.maxPlayers));
+  if (!cached && cacheOnly) return std::nullopt;
+  if (!cached) {
+    auto r = ctx.store->FeedJson(q.value.lang, q.value.category, q.value.maxPlayers);
+    if (r.status != StoreStatus::Ok) return StoreFailure(req, "feed", r.error);
+    // Filled by the call above when the store prepares feeds; a store
+    // that does not (or a change in between) gets them made here.
+    cached = std::static_pointer_cast<const FeedAnswers>(
+        ctx.store->CachedFeed(q.value.lang, q.value.category, q.value.maxPlayers));
+    if (!cached) cached = std::make_shared<const FeedAnswers>(r.value);
+  }
+  Prebuilt p = cached->Answer(false, gzip);
+  p.keep = cached;
+  return Ready(std::move(p));
+}
+
+std::optional<Reply> Soft(const Request& req, const ServiceContext& ctx, const std::string&, bool cacheOnly) {
+  if (auto refused = RefuseNonPost(req)) return refused;
+  Reply refusal;
+  std::optional<std::string> query = PostQuery(req, true, &refusal);
+  if (!query) return refusal;
+  auto q = RecogniseSoft(*query);
+  if (!q.ok) return BadRequest(req, q.error);
+  std::optional<bool> soft = ctx.store->CachedSoft(q.value.app, q.value.version, q.value.platform);
+  if (!soft && cacheOnly) return std::nullopt;
+  if (!soft) {
+    auto r = ctx.store->IsSoft(q.value.app, q.value.version, q.value.platform);
+    if (r.status != StoreStatus::Ok) return StoreFailure(req, "soft", r.error);
+    soft = r.value;
+  }
+  return Ready(SoftAnswer().Answer(*soft, false));
+}
+
+std::optional<Reply> Vote(const Request& req, const ServiceContext& ctx, const std::string& peer, bool cacheOnly) {
+  if (auto refused = RefuseNonPost(req)) return refused;
+  if (cacheOnly) return std::nullopt;
   // Checked before the form is even decoded, so a flood costs little.
-  if (vote && ctx.voteLimiter != nullptr && !ctx.voteLimiter->Allow(peer)) {
+  if (ctx.voteLimiter != nullptr && !ctx.voteLimiter->Allow(peer)) {
     Response res = TextResponse(bhttp::status::too_many_requests, "too many votes", req.version(), req.keep_alive());
     res.set(bhttp::field::retry_after, "1");
     return Built(std::move(res));
   }
-  FormResult form = DecodeForm(req.body());
-  if (!form.ok) return BadRequest(req, form.error);
-  std::string reason;
-  if (!CheckFields(form, !vote, &reason)) return BadRequest(req, reason);
-  if (!vote && !CheckRownbr(form, &reason)) return BadRequest(req, reason);
-  const std::string& query = *form.Find(wire::kQueryField);
-
-  if (route.kind == RouteKind::Feed) {
-    auto q = RecogniseFeed(query);
-    if (!q.ok) return BadRequest(req, q.error);
-    const bool gzip = AcceptsGzip(FieldOf(req, bhttp::field::accept_encoding));
-    auto cached = std::static_pointer_cast<const FeedAnswers>(
-        ctx.store->CachedFeed(q.value.lang, q.value.category, q.value.maxPlayers));
-    if (!cached && cacheOnly) return std::nullopt;
-    if (!cached) {
-      auto r = ctx.store->FeedJson(q.value.lang, q.value.category, q.value.maxPlayers);
-      if (r.status != StoreStatus::Ok) return StoreFailure(req, "feed", r.error);
-      // Filled by the call above when the store prepares feeds; a store
-      // that does not (or a change in between) gets them made here.
-      cached = std::static_pointer_cast<const FeedAnswers>(
-          ctx.store->CachedFeed(q.value.lang, q.value.category, q.value.maxPlayers));
-      if (!cached) cached = std::make_shared<const FeedAnswers>(r.value);
-    }
-    Prebuilt p = cached->Answer(false, gzip);
-    p.keep = cached;
-    return Ready(std::move(p));
-  }
-  if (route.kind == RouteKind::Soft) {
-    auto q = RecogniseSoft(query);
-    if (!q.ok) return BadRequest(req, q.error);
-    std::optional<bool> soft = ctx.store->CachedSoft(q.value.app, q.value.version, q.value.platform);
-    if (!soft && cacheOnly) return std::nullopt;
-    if (!soft) {
-      auto r = ctx.store->IsSoft(q.value.app, q.value.version, q.value.platform);
-      if (r.status != StoreStatus::Ok) return StoreFailure(req, "soft", r.error);
-      soft = r.value;
-    }
-    return Ready(Soft().Answer(*soft, false));
-  }
-  auto q = RecogniseVote(query);
+  Reply refusal;
+  std::optional<std::string> query = PostQuery(req, false, &refusal);
+  if (!query) return refusal;
+  auto q = RecogniseVote(*query);
   if (!q.ok) return BadRequest(req, q.error);
   const VoteKind kind = q.value.counter == VoteCounter::Good     ? VoteKind::Good
                         : q.value.counter == VoteCounter::Report ? VoteKind::Report
@@ -212,7 +239,7 @@ std::optional<Reply> HandlePost(const Request& req, const Route& route, const Se
   return Text(req, "ok");
 }
 
-Reply HandleHealth(const Request& req, const ServiceContext& ctx) {
+std::optional<Reply> Health(const Request& req, const ServiceContext& ctx, const std::string&, bool) {
   if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
     return MethodNotAllowed(req, "GET, HEAD");
   }
@@ -227,6 +254,10 @@ Reply HandleHealth(const Request& req, const ServiceContext& ctx) {
   }
   return Text(req, "ok");
 }
+
+}  // namespace routes
+
+namespace {
 
 // The refusals of the app's paths carry the app's policy, as its files do.
 Reply WithAppPolicy(Reply r, const StaticFiles& files) {
@@ -261,12 +292,8 @@ std::optional<Reply> Dispatch(const Request& req, const ServiceContext& ctx, con
     reply = BadRequest(req, problem);
   } else if (const Route* route = FindRoute(Sv(req.target()))) {
     if (withoutWaiting && route->wait == Wait::Always) return std::nullopt;
-    if (route->kind == RouteKind::Health) {
-      reply = HandleHealth(req, ctx);
-    } else {
-      reply = HandlePost(req, *route, ctx, peer, withoutWaiting && route->wait == Wait::OnMiss);
-      if (!reply) return std::nullopt;
-    }
+    reply = route->handle(req, ctx, peer, withoutWaiting && route->wait == Wait::OnMiss);
+    if (!reply) return std::nullopt;
   } else if (ctx.files != nullptr) {
     reply = HandleStatic(req, ctx);
   } else {

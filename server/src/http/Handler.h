@@ -33,33 +33,6 @@ struct ServiceContext {
   RateLimiter* voteLimiter = nullptr;  // none: votes are not limited
 };
 
-// Where a route's answer comes from, which decides the thread it runs on.
-enum class Wait {
-  Never,      // memory only: answered on the I/O thread
-  OnMiss,     // the store's cache, else the database: the I/O thread tries the cache first
-  Always,     // the database every time (a vote waits for its commit): the handler pool
-};
-
-enum class RouteKind { Feed, Soft, Vote, Health };
-
-struct Route {
-  std::string_view path;
-  RouteKind kind;
-  Wait wait;
-};
-
-// The one table of the service's own paths; anything else is a static file
-// (Wait::Never) or 404.
-inline constexpr Route kRoutes[] = {
-    {wire::kFeedPath, RouteKind::Feed, Wait::OnMiss},
-    {wire::kSoftPath, RouteKind::Soft, Wait::OnMiss},
-    {wire::kVotePath, RouteKind::Vote, Wait::Always},
-    {kHealthPath, RouteKind::Health, Wait::Always},
-};
-
-// The route of a request target (query ignored), or nullptr.
-const Route* FindRoute(std::string_view target);
-
 // An answer: prebuilt bytes, or a response that Beast writes.
 struct Reply {
   std::optional<Prebuilt> ready;
@@ -68,6 +41,44 @@ struct Reply {
   unsigned Status() const { return ready ? ready->status : built.result_int(); }
   std::size_t BodyBytes() const { return ready ? ready->body.size() : built.body().size(); }
 };
+
+// Where a route's answer comes from, which decides the thread it runs on.
+enum class Wait {
+  Never,      // memory only: answered on the I/O thread
+  OnMiss,     // the store's cache, else the database: the I/O thread tries the cache first
+  Always,     // the database every time (a vote waits for its commit): the handler pool
+};
+
+// What answers one route. cacheOnly (the I/O thread trying a Wait::OnMiss
+// route): give nothing rather than wait on the database.
+using RouteHandler = std::optional<Reply> (*)(const Request& req, const ServiceContext& ctx, const std::string& peer,
+                                              bool cacheOnly);
+
+// The answers of the service's own paths, one per route.
+namespace routes {
+std::optional<Reply> Feed(const Request& req, const ServiceContext& ctx, const std::string& peer, bool cacheOnly);
+std::optional<Reply> Soft(const Request& req, const ServiceContext& ctx, const std::string& peer, bool cacheOnly);
+std::optional<Reply> Vote(const Request& req, const ServiceContext& ctx, const std::string& peer, bool cacheOnly);
+std::optional<Reply> Health(const Request& req, const ServiceContext& ctx, const std::string& peer, bool cacheOnly);
+}  // namespace routes
+
+struct Route {
+  std::string_view path;
+  Wait wait;
+  RouteHandler handle;
+};
+
+// The one table of the service's own paths and what answers each; anything
+// else is a static file (Wait::Never) or 404.
+inline constexpr Route kRoutes[] = {
+    {wire::kFeedPath, Wait::OnMiss, &routes::Feed},
+    {wire::kSoftPath, Wait::OnMiss, &routes::Soft},
+    {wire::kVotePath, Wait::Always, &routes::Vote},
+    {kHealthPath, Wait::Always, &routes::Health},
+};
+
+// The route of a request target (query ignored), or nullptr.
+const Route* FindRoute(std::string_view target);
 
 // peer names the client for the vote limiter (its address, or its /64 on IPv6).
 Reply Handle(const Request& req, const ServiceContext& ctx, const std::string& peer);

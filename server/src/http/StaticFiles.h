@@ -17,16 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "http/AppCsp.h"  // kDefaultCsp: the policy of what the app's pages may load; `serve --csp` replaces it
 #include "http/Prebuilt.h"
 
 namespace tovalo::server::http {
-
-// The one policy of what the app's pages may load; `serve --csp` replaces it.
-inline constexpr char kDefaultCsp[] =
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; media-src 'self' data: blob:; "
-    "worker-src 'self'; manifest-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
-    "form-action 'none'";
 
 struct StaticOptions {
   std::string csp = kDefaultCsp;

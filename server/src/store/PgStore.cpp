@@ -1,5 +1,6 @@
 // PostgreSQL storage: a pool of connections with prepared statements. Every
-// call runs in autocommit except imports and migrations; with
+// call runs in autocommit except imports, soft settings and migrations (a
+// Transaction each); with
 // synchronous_commit on, an UPDATE that returned has been flushed.
 #include <libpq-fe.h>
 
@@ -12,7 +13,6 @@
 #include "store/Backends.h"
 #include "store/ConnectionPool.h"
 #include "store/Content.h"
-#include "store/FeedCache.h"
 #include "store/Schema.h"
 #include "store/WriteState.h"
 
@@ -75,7 +75,6 @@ const char* const kSetSoftSql =
     " ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft";
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
 
 // Text that PostgreSQL can hold: no NUL, valid UTF-8. Anything else cannot match a row.
 bool Storable(std::string_view s) {
@@ -175,6 +174,33 @@ class PgConn {
   std::set<std::string> prepared_;
 };
 
+// One transaction on a connection: BEGIN when made, ROLLBACK when it ends
+// uncommitted (an early return, a failed COMMIT), so that the pool never
+// lends a connection inside an open or aborted transaction.
+class Transaction {
+ public:
+  Transaction(PgConn& c, std::string* error) : c_(c), begun_(c.Exec("BEGIN", error)) {}
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    std::string ignored;
+    if (begun_ && !committed_) c_.Exec("ROLLBACK", &ignored);
+  }
+
+  // False, with the error given when made, when BEGIN failed.
+  explicit operator bool() const { return begun_; }
+
+  [[nodiscard]] bool Commit(std::string* error) {
+    committed_ = begun_ && c_.Exec("COMMIT", error);
+    return committed_;
+  }
+
+ private:
+  PgConn& c_;
+  const bool begun_;
+  bool committed_ = false;
+};
+
 ChallengeRow ReadRow(PGresult* r, int i) {
   ChallengeRow row;
   row.id = std::stoll(PQgetvalue(r, i, 0));
@@ -218,9 +244,10 @@ const char* Problem(const std::string& error) {
   return "write failed";
 }
 
-class PgStore final : public Store {
+class PgEngine final : public Engine {
  public:
-  PgStore(std::string url, StoreOptions options) : url_(std::move(url)), options_(std::move(options)) {}
+  PgEngine(std::string url, StoreOptions options, ContentMoved moved)
+      : url_(std::move(url)), options_(std::move(options)), moved_(std::move(moved)) {}
 
   bool Init(std::string* error) {
     auto c = pool_.Borrow();
@@ -232,21 +259,10 @@ class PgStore final : public Store {
       c->MarkBroken();
       return false;
     }
-    auto v = ReadContentVersion(*c);
-    if (!v) {
-      *error = v.error;
-      return false;
-    }
-    caches_.Seen(v.value);
     return true;
   }
 
-  StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
-    MaybeCheckContentVersion();
-    return caches_.Feed(lang, category, maxPlayers, [&] { return ReadFeedRows(lang, category, maxPlayers); });
-  }
-
-  StoreResult<std::vector<ChallengeRow>> ReadFeedRows(std::string_view lang, int category, int maxPlayers) {
+  StoreResult<std::vector<ChallengeRow>> FeedRows(std::string_view lang, int category, int maxPlayers) override {
     using R = std::vector<ChallengeRow>;
     if (!Storable(lang)) return Okay(R{});
     auto c = pool_.Borrow();
@@ -269,20 +285,7 @@ class PgStore final : public Store {
     return Okay(std::move(rows));
   }
 
-  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) override {
-    return caches_.CachedFeed(lang, category, maxPlayers);
-  }
-
-  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) override {
-    return caches_.CachedSoft(app, version, platform);
-  }
-
-  StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
-    MaybeCheckContentVersion();
-    return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
-  }
-
-  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
+  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) override {
     if (!Storable(app) || !Storable(version)) return Okay(options_.softWhenUnknown);
     auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
@@ -309,7 +312,7 @@ class PgStore final : public Store {
       nf.status = StoreStatus::NotFound;
       return nf;
     }
-    if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "0") InvalidateCaches();
+    if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "0") moved_();
     return Okay(true);
   }
 
@@ -338,13 +341,11 @@ class PgStore final : public Store {
     int added = 0;
     bool changed = false;
     std::string error;
-    if (!c->Exec("BEGIN", &error)) return Fail<int>(error);
-    if (!ImportRows(*c, rows, &added, &changed, &error) || !c->Exec("COMMIT", &error)) {
-      std::string ignored;
-      c->Exec("ROLLBACK", &ignored);
-      return Fail<int>(error);
+    {
+      Transaction tx(*c, &error);
+      if (!tx || !ImportRows(*c, rows, &added, &changed, &error) || !tx.Commit(&error)) return Fail<int>(error);
     }
-    if (changed) InvalidateCaches();
+    if (changed) moved_();
     return Okay(added);
   }
 
@@ -373,17 +374,16 @@ class PgStore final : public Store {
     auto c = pool_.Borrow();
     if (!c) return Fail<bool>(c.error);
     std::string p = std::to_string(row.platform), error;
-    if (!c->Exec("BEGIN", &error)) return Fail<bool>(error);
-    Result r = c->Sql(kSetSoftSql, {row.app.c_str(), row.version.c_str(), p.c_str(), row.soft ? "1" : "0"});
-    // Soft answers are cached like feeds: other instances learn of the change by the counter.
-    if (!c->Check(r, PGRES_COMMAND_OK, &error) ||
-        !c->Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", &error) ||
-        !c->Exec("COMMIT", &error)) {
-      std::string ignored;
-      c->Exec("ROLLBACK", &ignored);
-      return Fail<bool>(error);
+    {
+      Transaction tx(*c, &error);
+      if (!tx) return Fail<bool>(error);
+      Result r = c->Sql(kSetSoftSql, {row.app.c_str(), row.version.c_str(), p.c_str(), row.soft ? "1" : "0"});
+      // Soft answers are cached like feeds: other instances learn of the change by the counter.
+      if (!c->Check(r, PGRES_COMMAND_OK, &error) ||
+          !c->Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", &error) || !tx.Commit(&error))
+        return Fail<bool>(error);
     }
-    InvalidateCaches();
+    moved_();
     return Okay(true);
   }
 
@@ -413,6 +413,16 @@ class PgStore final : public Store {
     return Okay(std::stoi(PQgetvalue(r.get(), 0, 0)));
   }
 
+  StoreResult<std::int64_t> ContentVersion() override {
+    auto c = pool_.Borrow();
+    if (!c) return Fail<std::int64_t>(c.error);
+    std::string error;
+    Result r = c->Run(kVersion, {});
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::int64_t>(error);
+    if (PQntuples(r.get()) == 0) return Fail<std::int64_t>("content_version is empty");
+    return Okay<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
+  }
+
  private:
 
   StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, std::initializer_list<const char*> params) {
@@ -427,33 +437,13 @@ class PgStore final : public Store {
     return Okay(std::move(out));
   }
 
-  StoreResult<std::int64_t> ReadContentVersion(PgConn& c) {
-    std::string error;
-    Result r = c.Run(kVersion, {});
-    if (!c.Check(r, PGRES_TUPLES_OK, &error)) return Fail<std::int64_t>(error);
-    if (PQntuples(r.get()) == 0) return Fail<std::int64_t>("content_version is empty");
-    return Okay<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
-  }
-
-  void InvalidateCaches() { caches_.Invalidate(); }
-
-  void MaybeCheckContentVersion() {
-    caches_.MaybeRefresh([this]() -> std::optional<std::int64_t> {
-      auto c = pool_.Borrow();
-      if (!c) return std::nullopt;
-      auto v = ReadContentVersion(*c);
-      return v ? std::optional<std::int64_t>(v.value) : std::nullopt;
-    });
-  }
-
   bool Migrate(PgConn& c, std::string* error) {
-    std::string ignored;
     auto fail = [&](std::string why) {
-      c.Exec("ROLLBACK", &ignored);
       *error = "migration failed: " + why;
       return false;
     };
-    if (!c.Exec("BEGIN", error)) return fail(*error);
+    Transaction tx(c, error);
+    if (!tx) return fail(*error);
     // Instances starting together take turns; the lock ends with the transaction.
     std::string key = std::to_string(schema::kMigrationLockKey);
     if (!c.Check(c.Sql("SELECT pg_advisory_xact_lock($1::bigint)", {key.c_str()}), PGRES_TUPLES_OK, error))
@@ -483,12 +473,13 @@ class PgStore final : public Store {
       bool changed = false;
       if (!ImportRows(c, rows, &added, &changed, error)) return fail(*error);
     }
-    if (!c.Exec("COMMIT", error)) return fail(*error);
+    if (!tx.Commit(error)) return fail(*error);
     return true;
   }
 
   const std::string url_;
   const StoreOptions options_;
+  const ContentMoved moved_;
 
   // A connection whose link broke is dropped; the next call opens a fresh one.
   ConnectionPool<PgConn> pool_{kMaxConnections,
@@ -499,7 +490,6 @@ class PgStore final : public Store {
                                },
                                [](const PgConn& c) { return c.healthy(); }};
 
-  ContentCaches caches_{options_.prepareFeed};
   WriteState writes_;
 
   template <typename T>
@@ -511,9 +501,9 @@ class PgStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenPostgresStore(const std::string& url, const StoreOptions& options,
-                                         std::string* error) {
-  return OpenInitialized<PgStore>(url, options, error);
+std::unique_ptr<Engine> OpenPostgresEngine(const std::string& url, const StoreOptions& options, ContentMoved moved,
+                                           std::string* error) {
+  return OpenInitialized<PgEngine>(url, options, std::move(moved), error);
 }
 
 }  // namespace tovalo::server

@@ -16,7 +16,6 @@
 #include "store/Backends.h"
 #include "store/ConnectionPool.h"
 #include "store/Content.h"
-#include "store/FeedCache.h"
 #include "store/Schema.h"
 #include "store/WriteState.h"
 
@@ -182,6 +181,31 @@ struct Done {
   }
 };
 
+// One write transaction on a connection: BEGIN IMMEDIATE when made, ROLLBACK
+// when it ends still open (an early return, a failed COMMIT). A file removed
+// or replaced under the connection fails both ends: what is written there is lost.
+class Transaction {
+ public:
+  Transaction(Conn& c, std::string* error) : c_(c) { begun_ = !c_.Moved(error) && c_.Exec("BEGIN IMMEDIATE", error); }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    std::string ignored;
+    if (begun_ && !sqlite3_get_autocommit(c_.db())) c_.Exec("ROLLBACK", &ignored);
+  }
+
+  // False, with the error given when made, when BEGIN failed.
+  explicit operator bool() const { return begun_; }
+
+  [[nodiscard]] bool Commit(std::string* error) {
+    return begun_ && c_.Exec("COMMIT", error) && !c_.Moved(error);
+  }
+
+ private:
+  Conn& c_;
+  bool begun_ = false;
+};
+
 void BindText(sqlite3_stmt* s, int i, std::string_view v) {
   sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
@@ -205,7 +229,6 @@ ChallengeRow ReadRow(sqlite3_stmt* s) {
   r.reports = sqlite3_column_int64(s, 9);
   return r;
 }
-
 
 // Inserts new rows and updates changed ones inside the caller's transaction.
 bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed,
@@ -261,11 +284,12 @@ const char* Problem(int code) {
 // A harmless write: it changes no value, but it has to reach the disk.
 const char* const kProbeSql = "UPDATE content_version SET version = version WHERE id = 1";
 
-class SqliteStore final : public Store {
+class SqliteEngine final : public Engine {
  public:
-  SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(std::move(options)) {}
+  SqliteEngine(std::string path, StoreOptions options, ContentMoved moved)
+      : path_(std::move(path)), options_(std::move(options)), moved_(std::move(moved)) {}
 
-  ~SqliteStore() override {
+  ~SqliteEngine() override {
     {
       std::lock_guard lk(queueMu_);
       stop_ = true;
@@ -277,12 +301,6 @@ class SqliteStore final : public Store {
   bool Init(std::string* error) {
     if (!writer_->Open(path_, true, error)) return false;
     if (!Migrate(error)) return false;
-    auto v = ReadContentVersion();
-    if (!v) {
-      *error = v.error;
-      return false;
-    }
-    caches_.Seen(v.value);
     if (writer_->ReadOnly()) writes_.Failed("read-only database", path_ + " can only be read: votes cannot be stored");
     writerThread_ = std::thread([this] { WriterLoop(); });
     return true;
@@ -296,12 +314,7 @@ class SqliteStore final : public Store {
     return writes_.Now();
   }
 
-  StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
-    MaybeCheckContentVersion();
-    return caches_.Feed(lang, category, maxPlayers, [&] { return ReadFeedRows(lang, category, maxPlayers); });
-  }
-
-  StoreResult<std::vector<ChallengeRow>> ReadFeedRows(std::string_view lang, int category, int maxPlayers) {
+  StoreResult<std::vector<ChallengeRow>> FeedRows(std::string_view lang, int category, int maxPlayers) override {
     using R = std::vector<ChallengeRow>;
     auto rd = readers_.Borrow();
     if (!rd) return Fail<R>(rd.error);
@@ -329,20 +342,7 @@ class SqliteStore final : public Store {
     return Okay(std::move(rows));
   }
 
-  std::shared_ptr<const PreparedFeed> CachedFeed(std::string_view lang, int category, int maxPlayers) override {
-    return caches_.CachedFeed(lang, category, maxPlayers);
-  }
-
-  std::optional<bool> CachedSoft(std::string_view app, std::string_view version, int platform) override {
-    return caches_.CachedSoft(app, version, platform);
-  }
-
-  StoreResult<bool> IsSoft(std::string_view app, std::string_view version, int platform) override {
-    MaybeCheckContentVersion();
-    return caches_.Soft(app, version, platform, [&] { return ReadSoft(app, version, platform); });
-  }
-
-  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) {
+  StoreResult<bool> ReadSoft(std::string_view app, std::string_view version, int platform) override {
     auto rd = readers_.Borrow();
     if (!rd) return Fail<bool>(rd.error);
     std::string error;
@@ -380,15 +380,10 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
-      if (!ImportRows(*writer_, rows, &added, &changed, &error) || !writer_->Exec("COMMIT", &error) ||
-          writer_->Moved(&error)) {
-        std::string ignored;
-        writer_->Exec("ROLLBACK", &ignored);
-        return Fail<int>(error);
-      }
+      Transaction tx(*writer_, &error);
+      if (!tx || !ImportRows(*writer_, rows, &added, &changed, &error) || !tx.Commit(&error)) return Fail<int>(error);
     }
-    if (changed) InvalidateCaches();
+    if (changed) moved_();
     return Okay(added);
   }
 
@@ -420,26 +415,22 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<bool>(error);
-      bool ok = false;
-      if (sqlite3_stmt* s = writer_->Prepare(kSetSoftSql, &error)) {
+      Transaction tx(*writer_, &error);
+      if (!tx) return Fail<bool>(error);
+      sqlite3_stmt* s = writer_->Prepare(kSetSoftSql, &error);
+      if (!s) return Fail<bool>(error);
+      {
         Done d{s};
         BindText(s, 1, row.app);
         BindText(s, 2, row.version);
         sqlite3_bind_int(s, 3, row.platform);
         sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
-        ok = sqlite3_step(s) == SQLITE_DONE;
-        if (!ok) error = writer_->Err();
+        if (sqlite3_step(s) != SQLITE_DONE) return Fail<bool>(writer_->Err());
       }
       // Soft answers are cached like feeds: other instances learn of the change by the counter.
-      if (ok) ok = writer_->Exec(kBumpVersionSql, &error) && writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
-      if (!ok) {
-        std::string ignored;
-        if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
-        return Fail<bool>(error);
-      }
+      if (!writer_->Exec(kBumpVersionSql, &error) || !tx.Commit(&error)) return Fail<bool>(error);
     }
-    InvalidateCaches();
+    moved_();
     return Okay(true);
   }
 
@@ -464,13 +455,20 @@ class SqliteStore final : public Store {
     return Okay(std::stoi(out));
   }
 
+  StoreResult<std::int64_t> ContentVersion() override {
+    auto rd = readers_.Borrow();
+    if (!rd) return Fail<std::int64_t>(rd.error);
+    std::string out, error;
+    if (!rd->QueryText(kContentVersionSql, &out, &error)) return Fail<std::int64_t>(error);
+    return Okay<std::int64_t>(std::stoll(out.empty() ? "0" : out));
+  }
+
  private:
   struct VoteRequest {
     std::int64_t id;
     VoteKind kind;
     std::promise<StoreResult<bool>> result;
   };
-
 
   template <typename Bind>
   StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, Bind bind) {
@@ -489,28 +487,10 @@ class SqliteStore final : public Store {
     return Okay(std::move(out));
   }
 
-  StoreResult<std::int64_t> ReadContentVersion() {
-    auto rd = readers_.Borrow();
-    if (!rd) return Fail<std::int64_t>(rd.error);
-    std::string out, error;
-    if (!rd->QueryText(kContentVersionSql, &out, &error)) return Fail<std::int64_t>(error);
-    return Okay<std::int64_t>(std::stoll(out.empty() ? "0" : out));
-  }
-
-  void InvalidateCaches() { caches_.Invalidate(); }
-
-  void MaybeCheckContentVersion() {
-    caches_.MaybeRefresh([this]() -> std::optional<std::int64_t> {
-      auto v = ReadContentVersion();
-      return v ? std::optional<std::int64_t>(v.value) : std::nullopt;
-    });
-  }
-
   bool Migrate(std::string* error) {
-    std::string ignored;
-    if (!writer_->Exec("BEGIN IMMEDIATE", error)) return false;
+    Transaction tx(*writer_, error);
+    if (!tx) return false;
     auto fail = [&](std::string why) {
-      writer_->Exec("ROLLBACK", &ignored);
       *error = path_ + ": migration failed: " + why;
       return false;
     };
@@ -537,7 +517,7 @@ class SqliteStore final : public Store {
       bool changed = false;
       if (!ImportRows(*writer_, rows, &added, &changed, error)) return fail(*error);
     }
-    if (!writer_->Exec("COMMIT", error)) return fail(*error);
+    if (!tx.Commit(error)) return fail(*error);
     return true;
   }
 
@@ -596,17 +576,16 @@ class SqliteStore final : public Store {
   // Called with writeMu_ held.
   void Probe() {
     std::string error;
-    bool ok = writer_->Exec("BEGIN IMMEDIATE", &error) && writer_->Exec(kProbeSql, &error) &&
-              writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+    Transaction tx(*writer_, &error);
+    bool ok = tx && writer_->Exec(kProbeSql, &error) && tx.Commit(&error);
     Recorded(ok, error);
   }
 
-  // Notes a write's outcome; rolls back what it left open. Called with writeMu_ held.
+  // Notes a write's outcome. Called with writeMu_ held and before the write's
+  // transaction rolls back, which would clear the error code that names the problem.
   void Recorded(bool ok, const std::string& error) {
     if (ok) return writes_.Ok();
     writes_.Failed(Problem(writer_->Code()), error);
-    std::string ignored;
-    if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
   }
 
   // One transaction for every waiting vote; each waiter learns its own result
@@ -620,7 +599,8 @@ class SqliteStore final : public Store {
       std::lock_guard lk(writeMu_);
       // Failing writes are retried with the votes that come, not only by the health check.
       if (writes_.RetryDue()) Reopen();
-      ok = !writer_->Moved(&error) && writer_->Exec("BEGIN IMMEDIATE", &error);
+      Transaction tx(*writer_, &error);
+      ok = static_cast<bool>(tx);
       sqlite3_stmt* good = ok ? writer_->Prepare(kVoteGoodSql, &error) : nullptr;
       sqlite3_stmt* bad = good ? writer_->Prepare(kVoteBadSql, &error) : nullptr;
       sqlite3_stmt* report = bad ? writer_->Prepare(kVoteReportSql, &error) : nullptr;
@@ -645,10 +625,10 @@ class SqliteStore final : public Store {
       }
       // Other instances drop their cached feeds when the counter moves.
       if (ok && pruned) ok = writer_->Exec(kBumpVersionSql, &error);
-      if (ok) ok = writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+      if (ok) ok = tx.Commit(&error);
       Recorded(ok, error);
     }
-    if (ok && pruned) InvalidateCaches();
+    if (ok && pruned) moved_();
     for (size_t i = 0; i < batch.size(); ++i) {
       StoreResult<bool> r;
       if (!ok) {
@@ -664,6 +644,7 @@ class SqliteStore final : public Store {
 
   const std::string path_;
   const StoreOptions options_;
+  const ContentMoved moved_;
 
   std::mutex writeMu_;  // guards writer_
   std::unique_ptr<Conn> writer_ = std::make_unique<Conn>();
@@ -682,14 +663,13 @@ class SqliteStore final : public Store {
   bool stop_ = false;
   std::thread writerThread_;
 
-  ContentCaches caches_{options_.prepareFeed};
 };
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options,
-                                       std::string* error) {
-  return OpenInitialized<SqliteStore>(path, options, error);
+std::unique_ptr<Engine> OpenSqliteEngine(const std::string& path, const StoreOptions& options, ContentMoved moved,
+                                         std::string* error) {
+  return OpenInitialized<SqliteEngine>(path, options, std::move(moved), error);
 }
 
 }  // namespace tovalo::server

@@ -57,16 +57,16 @@ async function waitHealthy(url, child, deadlineMs) {
 }
 
 // A server on its own fresh database, serving the built app (or another folder given as
-// app) on a free port (or the one given, for the same origin after a restart); stop()
-// ends it and removes the database's folder.
-export async function startServer({ app = appDir, port: wanted = 0 } = {}) {
+// app) on a free port (or the one given, for the same origin after a restart), with any
+// further serve options in args; stop() ends it and removes the database's folder.
+export async function startServer({ app = appDir, port: wanted = 0, args = [] } = {}) {
   if (!serverBin) throw new Error('tovalo-server is not built (set TOVALO_SERVER_BIN)');
   if (!fs.existsSync(path.join(app, 'index.html'))) throw new Error(`no web app in ${app} (cmake --build --preset wasm)`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovalo-e2e-'));
   const db = path.join(dir, 'tovalo.db');
   const port = wanted || (await freePort());
   const url = `http://127.0.0.1:${port}`;
-  const child = spawn(serverBin, ['serve', '--listen', `127.0.0.1:${port}`, '--db', db, '--static', app, '--no-access-log', '--vote-rate', '0'], {
+  const child = spawn(serverBin, ['serve', '--listen', `127.0.0.1:${port}`, '--db', db, '--static', app, '--no-access-log', '--vote-rate', '0', ...args], {
     cwd: root,
     stdio: ['ignore', 'ignore', 'pipe'],
   });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 namespace tovalo {
 
@@ -98,6 +99,11 @@ void Scheduler::ResumeFixedStep() {
 }
 
 void Scheduler::ResumeFrame() {
+  // An answer that is not there within the limit is given up: the routine goes
+  // on as after a failed transfer, and the answer is dropped if it comes later.
+  for (auto& t : tasks_)
+    if (!t->dead && t->wait == WaitKind::Web && t->request && !t->request->done() && time_ >= t->wakeTime - 1e-9)
+      t->request->GiveUp("no answer within " + std::to_string(kWebTimeLimitSeconds) + " s");
   ResumeWhere([&](const RoutineTask& t) {
     switch (t.wait) {
       case WaitKind::NextFrame: return t.frame < frame_;
@@ -135,6 +141,7 @@ void WaitForFixedStep::await_suspend(Routine::Handle h) const {
 void WaitForRequest::await_suspend(Routine::Handle h) const {
   RoutineTask& t = TaskOf(h);
   t.wait = WaitKind::Web;
+  t.wakeTime = CurrentScheduler()->time() + kWebTimeLimitSeconds;
   t.request = request;
 }
 

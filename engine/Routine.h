@@ -71,7 +71,7 @@ struct RoutineTask {
   Routine::Handle handle{};
   const Component* owner = nullptr;
   WaitKind wait = WaitKind::None;
-  double wakeTime = 0;              // Seconds
+  double wakeTime = 0;              // Seconds; Web: when the request is given up
   std::uint64_t frame = 0;          // NextFrame: frame in which the wait began
   std::uint64_t fixedStep = 0;      // FixedStep: step count when the wait began
   std::shared_ptr<WebRequest> request;  // Web
@@ -146,7 +146,9 @@ struct WaitForFixedStep : detail::WaitBase {
   void await_suspend(Routine::Handle h) const;
 };
 
-// co_await WaitForRequest(request) -> the outcome, at the first frame after it is done.
+// co_await WaitForRequest(request) -> the outcome, at the first frame after it is
+// done; a request not done kWebTimeLimitSeconds after the wait began is given up
+// and comes back failed.
 struct WaitForRequest {
   explicit WaitForRequest(std::shared_ptr<WebRequest> r) : request(std::move(r)) {}
   std::shared_ptr<WebRequest> request;

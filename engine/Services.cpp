@@ -1,5 +1,7 @@
 #include "Services.h"
 
+#include <utility>
+
 #include "DateTime.h"
 
 namespace tovalo {
@@ -32,6 +34,25 @@ std::string EncodeForm(const Form& form) {
     AppendEncoded(out, form[i].value);
   }
   return out;
+}
+
+void WebRequest::Complete(WebOutcome outcome) {
+  if (done_) return;
+  if (outcome.body.size() > kWebAnswerLimitBytes) {
+    outcome.succeeded = false;
+    outcome.body.clear();
+    outcome.body.shrink_to_fit();
+    outcome.error = "the answer is larger than " + std::to_string(kWebAnswerLimitBytes) + " bytes";
+  }
+  outcome_ = std::move(outcome);
+  done_ = true;
+}
+
+void WebRequest::GiveUp(std::string error) {
+  if (done_) return;
+  outcome_ = WebOutcome{false, 0, {}, std::move(error)};
+  done_ = givenUp_ = true;
+  if (auto stop = std::exchange(stop_, {})) stop();
 }
 
 std::string LocalClock::FormatDateTime(const LocalDateTime& t) const { return FormatGeneral(CultureName(), t); }

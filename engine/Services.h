@@ -2,6 +2,7 @@
 // platform and anything else implement these; game code sees only this file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,29 +50,44 @@ struct WebOutcome {
   std::string error;       // the platform's error text when not succeeded
 };
 
+// A service that never answers, or answers without end, must not hold the game:
+// a wait for a transfer (WaitForRequest) gives it up after this many seconds of
+// game time, and an answer longer than this many bytes is refused. Either ends
+// the transfer as failed, like a network error.
+inline constexpr int kWebTimeLimitSeconds = 5;
+inline constexpr std::size_t kWebAnswerLimitBytes = std::size_t{4} << 20;
+
 // One transfer. The platform fills it in; a routine waiting on it resumes at
 // the next frame after it is done.
 class WebRequest {
  public:
   bool done() const { return done_; }
+  bool givenUp() const { return givenUp_; }
   const WebOutcome& outcome() const { return outcome_; }
   const std::string& url() const { return url_; }
-  void Complete(WebOutcome outcome) {
-    outcome_ = std::move(outcome);
-    done_ = true;
-  }
+  // The platform's answer. One that comes after the request was given up is
+  // dropped; one longer than kWebAnswerLimitBytes is a failure.
+  void Complete(WebOutcome outcome);
+  // Ends the transfer as failed with error (unless it is done) and tells the
+  // platform to stop it.
+  void GiveUp(std::string error);
+  // What the platform does to stop the transfer when it is given up.
+  void OnGiveUp(std::function<void()> stop) { stop_ = std::move(stop); }
   explicit WebRequest(std::string url) : url_(std::move(url)) {}
 
  private:
   std::string url_;
   bool done_ = false;
+  bool givenUp_ = false;
   WebOutcome outcome_;
+  std::function<void()> stop_;
 };
 
 class WebClient {
  public:
   virtual ~WebClient() = default;
-  // Posts the form, URL-encoded, to url. No time limit, no retry.
+  // Posts the form, URL-encoded, to url. No retry; the wait for the answer
+  // has the time limit.
   virtual std::shared_ptr<WebRequest> PostForm(const std::string& url, const Form& form) = 0;
 };
 

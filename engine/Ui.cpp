@@ -16,6 +16,23 @@ void Label::SetText(std::string_view text) {
   Changed(ViewChange::Text);
 }
 
+std::string PlainRun(std::string_view text) {
+  std::string out = "\u2068";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // U+202A..U+202E and U+2066..U+2069 are E2 80 AA..AE and E2 81 A6..A9 in UTF-8.
+    if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xE2) {
+      const auto b1 = static_cast<unsigned char>(text[i + 1]), b2 = static_cast<unsigned char>(text[i + 2]);
+      if ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) {
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  out += "\u2069";
+  return out;
+}
+
 void InputField::SetText(std::string_view text) {
   text_ = text;
   Changed(ViewChange::Text);

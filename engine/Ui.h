@@ -64,7 +64,10 @@ class UiPart {
   GameObject* owner_;
 };
 
-// Text with the rich-text subset <color=#RRGGBB>, </color>, <b>, </b>.
+// Text with the rich-text subset <color=#RRGGBB>, </color>, <b>, </b>. A run
+// from U+2068 (first strong isolate) to the next U+2069 (pop directional
+// isolate) is plain text set apart: its tags show as written and its writing
+// direction cannot turn the text around it. PlainRun makes such a run.
 class Label : public UiPart {
  public:
   using UiPart::UiPart;
@@ -74,6 +77,11 @@ class Label : public UiPart {
  private:
   std::string text_;
 };
+
+// text as a plain, isolated run for a label (a player's name in a card), with
+// the bidirectional embeddings, overrides and isolates it holds taken out: one
+// could end the run early or carry on past it.
+std::string PlainRun(std::string_view text);
 
 class InputField : public UiPart {
  public:

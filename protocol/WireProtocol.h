@@ -58,4 +58,14 @@ inline std::string VoteStatement(bool good, std::int32_t id) {
   return s;
 }
 
+// A report of one challenge (offensive, broken, unsafe), posted like a vote:
+// a third counter, which the service uses to drop a card from every feed.
+inline constexpr std::string_view kReportPrefix = "UPDATE Corvane SET reports = reports+1 WHERE id=";
+
+inline std::string ReportStatement(std::int32_t id) {
+  std::string s(kReportPrefix);
+  s.append(std::to_string(id));
+  return s;
+}
+
 }  // namespace tovalo::wire

@@ -144,7 +144,7 @@ TEST(RateDare, CardTwentyOfASecondGameTodayAsksForARating) {
       EXPECT_EQ(g.Shown("objlikedislike"), !dare);
       if (dare) {
         const std::string player = (*gm->players)[static_cast<std::size_t>(gm->iUserSelected)];
-        EXPECT_EQ(g.Text("tmpdare"), "Dare: " + player + ", rate Tovalo in the store right now, or drink 2 sips!");
+        EXPECT_EQ(g.Text("tmpdare"), "Dare: " + tovalo::PlainRun(player) + ", rate Tovalo in the store right now, or drink 2 sips!");
         EXPECT_EQ(g.Text("tmptitle"), "");
         EXPECT_EQ(g.platform.prefs.GetInt("showratedare"), 0);
         const std::string done = g.platform.prefs.GetString("listquestiondone_qv0");
@@ -284,4 +284,45 @@ TEST(MoreModes, CategorySwitchKeepsTurnsAndCounters) {
     EXPECT_EQ(*GameData::PlayerList(), sessionNames) << label;
     EXPECT_TRUE(g.engine->layoutErrors().empty()) << label;
   }
+}
+
+TEST(Report, AsksFirstThenPostsAndTheCardNeverComesBackOnThisPhone) {
+  StartedGame g(Feed(25, 0, 100));
+  g.Advance(0.6);
+  const std::int32_t reported = g.gm->chalengeCurrent.id;
+  const std::size_t posts = g.platform.web.posts().size();
+  ASSERT_TRUE(g.Shown("btnreport"));
+  ASSERT_TRUE(g.Click("btnreport"));
+  EXPECT_TRUE(g.Shown("objreportconfirm"));
+  EXPECT_EQ(g.platform.web.posts().size(), posts) << "nothing is sent before the player confirms";
+  ASSERT_TRUE(g.Click("btnreportcancel"));
+  EXPECT_FALSE(g.Shown("objreportconfirm"));
+  EXPECT_EQ(g.gm->chalengeCurrent.id, reported) << "kept: the card stays on screen";
+
+  ASSERT_TRUE(g.Click("btnreport"));
+  ASSERT_TRUE(g.Click("btnreportsend"));
+  EXPECT_FALSE(g.Shown("objreportconfirm"));
+  ASSERT_EQ(g.platform.web.posts().size(), posts + 1);
+  EXPECT_EQ(g.platform.web.last().url, ExpectedVoteAddress());
+  ASSERT_EQ(g.platform.web.last().form.size(), 1u);
+  EXPECT_EQ(g.platform.web.last().form[0].value,
+            "UPDATE Corvane SET reports = reports+1 WHERE id=" + std::to_string(reported));
+  EXPECT_NE(g.gm->chalengeCurrent.id, reported) << "the next card follows";
+
+  // A new game on this phone plays the same feed round and round without it.
+  g.Load("Gameplay");
+  g.gm = GameplayManager::instance;
+  g.platform.web.Succeed(g.platform.web.posts().size() - 1, Feed(25, 0, 100));
+  g.Frame();
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_NE(g.gm->chalengeCurrent.id, reported) << "card " << i;
+    g.Next();
+  }
+}
+
+TEST(Report, AnOfflineCardCannotBeReported) {
+  StartedGame g("");  // the offline set: ids the service does not know
+  g.Advance(0.6);
+  EXPECT_TRUE(g.Shown("objlikedislike"));
+  EXPECT_FALSE(g.Shown("btnreport"));
 }

@@ -80,8 +80,9 @@ TEST(TeamMode, TwoNamesBecomeTheRunningRosterOnly) {
     bool duelSeen = false;
     for (int tap = 0; tap < 12 && !duelSeen; ++tap) {
       g.Next();
-      const std::string turn = (*g.gm->players)[static_cast<std::size_t>(g.gm->iUserSelected)];
-      const std::string other = turn == c.one ? c.two : c.one;
+      const std::string name = (*g.gm->players)[static_cast<std::size_t>(g.gm->iUserSelected)];
+      const std::string turn = tovalo::PlainRun(name);
+      const std::string other = tovalo::PlainRun(name == c.one ? c.two : c.one);
       if (!g.Shown("_blackLineTop")) {
         EXPECT_EQ(g.Text("tmpdare").substr(g.Text("tmpdare").find(' ') + 1), turn);
         continue;

@@ -2,12 +2,15 @@
 // the sip amount and the two player names.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/core/FinalString.h"
 #include "game/core/GameplayManager.h"
+#include "game/setup/SipRange.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -127,7 +130,6 @@ TEST(CardText, SipAmountIsDrawnForEveryCardAndDecidesThePlural) {
       {4, 4, 4, "English", "no amount here", "no amount here"},
       {1, 1, 1, "German", "{sips} Schlucke", "1 Schluck"},
       {3, 3, 3, "German", "{sips} Schlucke", "3 Schlücke"},
-      {-2, 0, -1, "English", "{sips} sip(s)", "-1 sip"},
       {5, 9, 9, "Polish", "{sips} łyk(-ów)", "9 łyków"},
   };
   for (const Case& c : cases) {
@@ -148,6 +150,45 @@ TEST(CardText, SipAmountIsDrawnForEveryCardAndDecidesThePlural) {
   }
 }
 
+// A stored range is taken as it is (the roster screen shows it so), but a card
+// draws only from 1 to 9, the ends in order: no zero, negative or overflowing
+// amount, whatever the store holds.
+TEST(CardText, StoredSipRangesOutsideOneToNineNeverAskForAnAmountOutsideIt) {
+  constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    int min, max;
+    int lo, hi;  // the draw's bounds, hi excluded
+  } cases[] = {
+      {1, 9, 1, 10},     {0, 5, 1, 6},       {0, 0, 1, 2},       {10, 10, 9, 10},  {-1, 3, 1, 4},
+      {-1, -1, 1, 2},    {3, 10, 3, 10},     {kMax, kMax, 9, 10}, {kMin, kMin, 1, 2}, {kMin, kMax, 1, 10},
+      {kMax, kMin, 1, 10}, {7, 2, 2, 8},     {12, 0, 1, 10},     {4, 4, 4, 5},
+  };
+  for (const Case& c : cases) {
+    const SipRange::DrawBounds b = SipRange::BoundsForDraw(c.min, c.max);
+    EXPECT_EQ(b.lo, c.lo) << c.min << ".." << c.max;
+    EXPECT_EQ(b.hi, c.hi) << c.min << ".." << c.max;
+
+    CardText g({"Ann", "Bob"});
+    g.gm->iMinSip = c.min;
+    g.gm->iMaxSip = c.max;
+    std::set<int> amounts;
+    for (int i = 0; i < 60; ++i) {
+      g.platform.random.ClearCalls();
+      const std::string text = g.gm->getfinalstring("{sips}");
+      ASSERT_FALSE(g.platform.random.calls().empty());
+      EXPECT_EQ(g.platform.random.calls()[0].lo, c.lo) << c.min << ".." << c.max;
+      EXPECT_EQ(g.platform.random.calls()[0].hi, c.hi) << c.min << ".." << c.max;
+      const int amount = std::stoi(text);
+      EXPECT_GE(amount, 1) << text;
+      EXPECT_LE(amount, 9) << text;
+      amounts.insert(amount);
+    }
+    EXPECT_EQ(*amounts.begin(), c.lo) << "the whole range comes up";
+    EXPECT_EQ(*amounts.rbegin(), c.hi - 1);
+  }
+}
+
 TEST(CardText, SecondPlayerIsAnyoneButThePlayerWhoseTurnItIs) {
   struct Case {
     Roster roster;
@@ -161,7 +202,7 @@ TEST(CardText, SecondPlayerIsAnyoneButThePlayerWhoseTurnItIs) {
       const std::string first = text.substr(0, text.find('>'));
       const std::string rest = text.substr(first.size() + 1);
       const std::string second = rest.substr(0, rest.find('>'));
-      EXPECT_EQ(first, c.roster[static_cast<std::size_t>(c.turn)]);
+      EXPECT_EQ(first, tovalo::PlainRun(c.roster[static_cast<std::size_t>(c.turn)]));
       EXPECT_NE(second, first);
       EXPECT_EQ(rest, second + ">" + second) << "one draw for every occurrence";
       seconds.insert(second);
@@ -171,7 +212,7 @@ TEST(CardText, SecondPlayerIsAnyoneButThePlayerWhoseTurnItIs) {
   // A draw that hits the current player is thrown away and made again.
   CardText g({"Ann", "Bob", "Cy"}, 1);
   g.platform.random.Script({2, 1, 1, 2});
-  EXPECT_EQ(g.gm->getfinalstring("{Player2}"), "Cy");
+  EXPECT_EQ(g.gm->getfinalstring("{Player2}"), tovalo::PlainRun("Cy"));
   const auto& calls = g.platform.random.calls();
   ASSERT_EQ(calls.size(), 4u);
   for (std::size_t i = 1; i < 4; ++i) {
@@ -183,8 +224,9 @@ TEST(CardText, SecondPlayerIsAnyoneButThePlayerWhoseTurnItIs) {
 TEST(CardText, RostersOfOneOrNoneNeitherHangNorReadOutside) {
   struct Case {
     Roster roster;
-    const char* expected;
-  } cases[] = {{{"Ann"}, "Ann vs Ann"}, {{}, " vs "}};
+    std::string expected;
+  } cases[] = {{{"Ann"}, tovalo::PlainRun("Ann") + " vs " + tovalo::PlainRun("Ann")},
+               {{}, tovalo::PlainRun("") + " vs " + tovalo::PlainRun("")}};
   for (const Case& c : cases) {
     CardText g(c.roster);
     g.gm->isDuel = true;
@@ -202,7 +244,7 @@ TEST(CardText, DuelCardStartsTheIntroAndDrawsTheNextDuelTurn) {
     g.gm->introDuelIndex = 3;
     g.platform.random.Script({2, 1, 0});  // sips, second player, intro picture
     const std::string text = g.gm->getfinalstring("<b>{Player1}</b> vs <b>{Player2}</b>");
-    EXPECT_EQ(text, "<b>Cy</b> vs <b>Bob</b>");
+    EXPECT_EQ(text, "<b>" + tovalo::PlainRun("Cy") + "</b> vs <b>" + tovalo::PlainRun("Bob") + "</b>");
     EXPECT_FALSE(g.gm->isDuel);
     EXPECT_EQ(g.Shown("duelCanvas"), duel);
     if (!duel) {
@@ -211,8 +253,9 @@ TEST(CardText, DuelCardStartsTheIntroAndDrawsTheNextDuelTurn) {
       EXPECT_EQ(g.platform.random.calls().size(), 2u);
       continue;
     }
-    EXPECT_EQ(g.Object("duelImage1").FindChild("player1")->label()->text(), "Cy") << "the names of the text go into the picture";
-    EXPECT_EQ(g.Object("duelImage1").FindChild("player2")->label()->text(), "Bob");
+    EXPECT_EQ(g.Object("duelImage1").FindChild("player1")->label()->text(), tovalo::PlainRun("Cy"))
+        << "the names of the text go into the picture";
+    EXPECT_EQ(g.Object("duelImage1").FindChild("player2")->label()->text(), tovalo::PlainRun("Bob"));
     EXPECT_EQ(g.gm->currentduelcount, 0);
     const auto& last = g.platform.random.calls().back();
     EXPECT_EQ(last.lo, 3);

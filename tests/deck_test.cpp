@@ -78,7 +78,8 @@ TEST(ContentDownload, SortsDuelsAndShowsTheFirstCard) {
   EXPECT_EQ(gm->chalengecount, 1);
   EXPECT_TRUE(g.platform.log.Contains("bsuccess : True"));
   // The first card: the second name, colour 0, the heading in the card colour.
-  EXPECT_EQ(g.Text("tmpdare"), gm->chalengeCurrent.question.substr(0, gm->chalengeCurrent.question.find(' ')) + " Bob");
+  EXPECT_EQ(g.Text("tmpdare"), gm->chalengeCurrent.question.substr(0, gm->chalengeCurrent.question.find(' ')) + " " +
+                                  tovalo::PlainRun("Bob"));
   EXPECT_EQ(g.Text("tmptitle"), "<color=#FFFFFF>" + gm->chalengeCurrent.title + "</color>");
   EXPECT_EQ(g.Object("imgbackground").image()->color(), gm->colscat[0]);
   EXPECT_TRUE(g.Shown("objlikedislike"));
@@ -117,7 +118,7 @@ TEST(Deck, TurnsStartAtTheSecondNameAndDuelsComeEveryThreeToFiveCards) {
       record();
       if (duel.back()) {
         // Both duellists are in the text and in the intro panel.
-        EXPECT_NE(g.Text("tmpdare").find("<b>" + firstNames.back() + "</b> vs <b>"), std::string::npos);
+        EXPECT_NE(g.Text("tmpdare").find("<b>" + tovalo::PlainRun(firstNames.back()) + "</b> vs <b>"), std::string::npos);
         EXPECT_TRUE(g.Shown("duelCanvas"));
       }
     }

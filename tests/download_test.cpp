@@ -38,6 +38,8 @@ TEST(ContentDownload, FailuresPlayTheOfflineSet) {
        "content download: the feed holds no normal challenges, playing the offline set"},
       {"all records broken", [](auto& w) { w.Succeed(0, R"([{"id":"7","colortemp":1,"title":"t","question":"q"}])"); },
        "feed element 0 skipped: it has \"id\" that is not a 32-bit integer"},
+      {"answer over the size limit", [](auto& w) { w.Succeed(0, Feed(30, 3) + std::string(tovalo::kWebAnswerLimitBytes, ' ')); },
+       "the answer is larger than 4194304 bytes"},
   };
   for (const Case& c : cases) {
     GameHarness g;
@@ -158,4 +160,51 @@ TEST(ContentDownload, LeavingTheScreenDropsAPendingAnswer) {
   g.platform.web.Succeed(1, Feed(30, 3));
   g.Frame();
   EXPECT_EQ(gm->listChalenge.size(), 30u);
+}
+
+// A service that never answers, or drips its answer, holds the game only for
+// the time limit: then the offline set is played as for any failed download.
+TEST(ContentDownload, NoAnswerWithinTheTimeLimitPlaysTheOfflineSetAndALateAnswerIsDropped) {
+  GameHarness g;
+  g.SetRoster({"Ann", "Bob"});
+  g.Load("Gameplay");
+  auto* gm = GameplayManager::instance;
+  ASSERT_EQ(g.platform.web.posts().size(), 1u);
+  EXPECT_TRUE(g.Shown("objwaitcontent")) << "the waiting indicator shows while the download waits";
+  g.Advance(tovalo::kWebTimeLimitSeconds - 0.5);
+  EXPECT_TRUE(gm->listChalenge.empty()) << "still waiting within the limit";
+  EXPECT_TRUE(g.Shown("objwaitcontent"));
+  g.Advance(0.6);
+  ExpectOfflinePlay(g, "no answer");
+  EXPECT_TRUE(g.platform.log.Contains("no answer within 5 s"));
+  EXPECT_FALSE(g.Shown("objwaitcontent"));
+  EXPECT_TRUE(g.platform.web.last().request->givenUp());
+
+  const std::size_t offline = gm->listChalenge.size();
+  g.platform.log.Clear();
+  g.platform.web.Succeed(0, Feed(30, 3));
+  g.Advance(1);
+  EXPECT_EQ(gm->listChalenge.size(), offline) << "the late answer is dropped";
+  EXPECT_EQ(gm->chalengeCurrent.id, -1);
+  EXPECT_FALSE(g.platform.log.Contains("bsuccess : True"));
+}
+
+TEST(ContentDownload, AnAnswerWithinTheTimeLimitIsPlayedAndTheIndicatorWaitsForTheLastDownload) {
+  GameHarness g;
+  g.SetRoster({"Ann", "Bob"});
+  g.Load("Gameplay");
+  auto* gm = GameplayManager::instance;
+  g.Advance(tovalo::kWebTimeLimitSeconds - 1);
+  gm->LoadContent();  // a category switch while the first still waits
+  g.platform.web.Succeed(0, Feed(25, 2));
+  g.Frame();
+  EXPECT_TRUE(g.platform.log.Contains("bsuccess : True"));
+  EXPECT_FALSE(g.platform.web.posts()[0].request->givenUp());
+  EXPECT_TRUE(g.Shown("objwaitcontent")) << "the second download still waits";
+  g.Advance(tovalo::kWebTimeLimitSeconds - 1.5);
+  EXPECT_TRUE(g.Shown("objwaitcontent")) << "the second download's limit runs from its own start";
+  g.platform.web.Succeed(1, Feed(25, 2, 100));
+  g.Frame();
+  EXPECT_FALSE(g.Shown("objwaitcontent"));
+  EXPECT_EQ(gm->listChalenge.size(), 50u);
 }

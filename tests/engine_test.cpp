@@ -198,6 +198,62 @@ TEST_F(EngineTest, RoutinesDieWithTheirComponent) {
   EXPECT_EQ(log, std::vector<std::string>{"first"});
 }
 
+namespace {
+Routine AwaitAnswer(std::vector<std::string>& log, std::shared_ptr<WebRequest> request) {
+  WebOutcome outcome = co_await WaitForRequest(request);
+  log.push_back((outcome.succeeded ? "ok " : "failed ") + outcome.body + "|" + outcome.error + "|" +
+                std::to_string(outcome.status));
+}
+}  // namespace
+
+TEST_F(EngineTest, AWaitedRequestIsGivenUpAtTheTimeLimitAndALateAnswerIsDropped) {
+  layouts.html = {{"B", kScreenB}};
+  engine->LoadScreen("B");
+  engine->Frame(0.1);
+  struct Case {
+    const char* name;
+    double answerAt;  // seconds after the wait began; < 0: never
+    std::vector<std::string> log;
+    bool givenUp;
+  } cases[] = {
+      {"answer in time", kWebTimeLimitSeconds - 0.25, {"ok body||200"}, false},
+      {"never", -1, {"failed |no answer within 5 s|0"}, true},
+      {"answer too late", kWebTimeLimitSeconds + 0.25, {"failed |no answer within 5 s|0"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    int stops = 0;
+    auto request = std::make_shared<WebRequest>("http://x/");
+    request->OnGiveUp([&] { ++stops; });
+    ProbeNamed("other").StartCoroutine(AwaitAnswer(log, request));
+    for (double t = 0.1; t < kWebTimeLimitSeconds + 1; t += 0.1) {
+      if (c.answerAt >= 0 && t >= c.answerAt && t < c.answerAt + 0.1) request->Complete({true, 200, "body", ""});
+      engine->Frame(0.1);
+    }
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(request->givenUp(), c.givenUp) << c.name;
+    EXPECT_EQ(stops, c.givenUp ? 1 : 0) << c.name << ": the platform is told to stop once";
+    EXPECT_EQ(engine->scheduler().size(), 0u) << c.name;
+  }
+}
+
+TEST(WebRequestAnswer, AnAnswerOverTheSizeLimitIsAFailure) {
+  struct Case {
+    std::size_t size;
+    bool succeeded;
+  } cases[] = {{0, true}, {kWebAnswerLimitBytes, true}, {kWebAnswerLimitBytes + 1, false}};
+  for (const Case& c : cases) {
+    WebRequest request("http://x/");
+    request.Complete({true, 200, std::string(c.size, 'x'), ""});
+    EXPECT_TRUE(request.done());
+    EXPECT_EQ(request.outcome().succeeded, c.succeeded) << c.size;
+    EXPECT_EQ(request.outcome().body.size(), c.succeeded ? c.size : 0u) << "nothing of a refused answer is kept";
+    EXPECT_EQ(request.outcome().error, c.succeeded ? "" : "the answer is larger than 4194304 bytes");
+    request.Complete({true, 200, "again", ""});
+    EXPECT_NE(request.outcome().body, "again") << "the first answer stays";
+  }
+}
+
 TEST(FormEncoding, FieldsInOrderAndEscaped) {
   EXPECT_EQ(EncodeForm({{"query", "SELECT a = 'x' AND b <= 3"}, {"rownbr", "5"}}),
             "query=SELECT+a+%3D+%27x%27+AND+b+%3C%3D+3&rownbr=5");

@@ -28,18 +28,19 @@ struct LanguageCase {
 };
 
 // The sip words of each language and how a native speaker writes them after a number.
+// Each language's plural marker also works after any other counted word ("{sips} squat(s)").
 const LanguageCase kLanguages[] = {
-    {"English", "en", {{"sip(s)", "sip", "sips", "sips"}}},
-    {"French", "fr", {{"gorgée(s)", "gorgée", "gorgées", "gorgées"}}},
-    {"Spanish", "es", {{"trago(s)", "trago", "tragos", "tragos"}}},
-    {"Italian", "it", {{"sorsi(o)", "sorso", "sorsi", "sorsi"}}},
-    {"Swedish", "sv", {{"klunk(ar)", "klunk", "klunkar", "klunkar"}}},
-    {"Danish", "da", {{"slurk(e)", "slurk", "slurke", "slurke"}}},
-    {"Dutch", "nl", {{"slok(ken)", "slok", "slokken", "slokken"}}},
-    {"Finnish", "fi", {{"huikka(a)", "huikka", "huikkaa", "huikkaa"}}},
-    {"German", "de", {{"Schlucke", "Schluck", "Schlücke", "Schlücke"}}},
-    {"Polish", "pl", {{"łyk(-ów)", "łyk", "łyki", "łyków"}, {"łyki(-ów)", "łyk", "łyki", "łyków"}}},
-    {"Norwegian", "no", {{"slurk(er)", "slurk", "slurker", "slurker"}}},
+    {"English", "en", {{"sip(s)", "sip", "sips", "sips"}, {"(s)", "", "s", "s"}}},
+    {"French", "fr", {{"gorgée(s)", "gorgée", "gorgées", "gorgées"}, {"(s)", "", "s", "s"}}},
+    {"Spanish", "es", {{"trago(s)", "trago", "tragos", "tragos"}, {"(s)", "", "s", "s"}}},
+    {"Italian", "it", {{"sorsi(o)", "sorso", "sorsi", "sorsi"}, {"i(o)", "o", "i", "i"}}},
+    {"Swedish", "sv", {{"klunk(ar)", "klunk", "klunkar", "klunkar"}, {"(ar)", "", "ar", "ar"}}},
+    {"Danish", "da", {{"slurk(e)", "slurk", "slurke", "slurke"}, {"(e)", "", "e", "e"}}},
+    {"Dutch", "nl", {{"slok(ken)", "slok", "slokken", "slokken"}, {"(ken)", "", "ken", "ken"}}},
+    {"Finnish", "fi", {{"huikka(a)", "huikka", "huikkaa", "huikkaa"}, {"(a)", "", "a", "a"}}},
+    {"German", "de", {{"Schlucke", "Schluck", "Schlücke", "Schlücke"}, {"(e)", "", "e", "e"}}},
+    {"Polish", "pl", {{"łyk(-ów)", "łyk", "łyki", "łyków"}, {"łyki(-ów)", "łyk", "łyki", "łyków"}, {"(-i/-ów)", "", "i", "ów"}}},
+    {"Norwegian", "no", {{"slurk(er)", "slurk", "slurker", "slurker"}, {"(er)", "", "er", "er"}}},
     {"Russian", "ru", {{"глотков(ок/ка)", "глоток", "глотка", "глотков"}, {"раз(а)", "раз", "раза", "раз"}}},
 };
 
@@ -76,7 +77,8 @@ std::regex Expected(const LanguageCase& lang, std::string text, int sips) {
     ReplaceAll(text, w.token, sips == 1 ? w.one : sips <= 4 ? w.few : w.many);
   ReplaceAll(text, "{sips}", std::to_string(sips));
   std::string pattern = EscapeRegex(text);
-  std::string names = "(Ann|Bob|Cy|Dee)";
+  // Each name is a plain run of its own (U+2068 ... U+2069).
+  std::string names = "\u2068(Ann|Bob|Cy|Dee)\u2069";
   ReplaceAll(pattern, EscapeRegex("{Player1}"), names);
   ReplaceAll(pattern, EscapeRegex("{Player2}"), names);
   ReplaceAll(pattern, EscapeRegex("{AtoZ}"), "[A-Z]");

@@ -114,6 +114,7 @@ TEST(SoftLookup, AsksOnceAVisitAndOnlyElevenMeansSoft) {
     std::function<void(tovalo::fake::Web&)> answer;
     bool soft;
     bool errorLine;
+    double before = 0;  // seconds that pass before the answer
   } rows[] = {
       {"11", [](auto& w) { w.Succeed(0, "11"); }, true, false},
       {"0", [](auto& w) { w.Succeed(0, "0"); }, false, false},
@@ -123,6 +124,9 @@ TEST(SoftLookup, AsksOnceAVisitAndOnlyElevenMeansSoft) {
       {"11 and a line break", [](auto& w) { w.Succeed(0, "11\n"); }, false, false},
       {"network error", [](auto& w) { w.FailNetwork(0); }, true, true},
       {"HTTP 500", [](auto& w) { w.FailStatus(0, 500, "11"); }, true, true},
+      {"no answer within the time limit", [](auto&) {}, true, true, tovalo::kWebTimeLimitSeconds + 0.1},
+      {"0 just after the time limit", [](auto& w) { w.Succeed(0, "0"); }, true, true, tovalo::kWebTimeLimitSeconds + 0.1},
+      {"0 just before the time limit", [](auto& w) { w.Succeed(0, "0"); }, false, false, tovalo::kWebTimeLimitSeconds - 0.1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -135,9 +139,11 @@ TEST(SoftLookup, AsksOnceAVisitAndOnlyElevenMeansSoft) {
               "Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1");
     EXPECT_EQ(tovalo::fake::Web::Field(post, "rownbr"), "1");
     EXPECT_EQ(post.form.front().name, "query");
+    s.Advance(r.before);
     r.answer(s.platform.web);
     s.Frame();
     EXPECT_EQ(GameData::Soft(), r.soft);
+    EXPECT_EQ(s.platform.log.Count(r.soft ? "Is soft : True" : "Is soft : False"), 1u) << "one outcome a lookup";
     EXPECT_EQ(s.platform.log.Contains("error"), r.errorLine);
     EXPECT_TRUE(s.platform.log.Contains(r.soft ? "Is soft : True" : "Is soft : False"));
     EXPECT_EQ(s.Text("playtxt_in_playbtn_tmp"), s.platform.localization.Term(r.soft ? "Cheers soft" : "Cheers"));

@@ -19,14 +19,19 @@ struct RosterScreen : GameHarness {
     Type("fieldname", name);
     Click("btnadd");
   }
-  // The roster as the rows show it: their labels, in order.
+  // The roster as the rows show it: the names their labels hold as plain
+  // runs (U+2068 name U+2069), in order.
   std::vector<std::string> Rows() {
     std::vector<std::string> out;
     tovalo::GameObject& parent = Object("objparent");
     for (std::size_t i = 0; i < parent.childCount(); ++i) {
       tovalo::GameObject* row = parent.child(i);
       if (row->pendingDestroy()) continue;
-      out.push_back(row->FindDescendant("txtname")->label()->text());
+      std::string text = row->FindDescendant("txtname")->label()->text();
+      const std::string open = "\u2068", close = "\u2069";
+      const bool run = text.size() >= 6 && text.starts_with(open) && text.ends_with(close);
+      EXPECT_TRUE(run) << "row " << i << " shows its name as plain text: " << text;
+      out.push_back(run ? text.substr(open.size(), text.size() - open.size() - close.size()) : text);
     }
     return out;
   }

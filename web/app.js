@@ -77,16 +77,22 @@
   }
 
   // ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
+  // A run from U+2068 to U+2069 (a player's name) is plain text in its own <bdi>:
+  // tags in it show as written and its direction stays inside it.
   function richText(text) {
     const frag = document.createDocumentFragment();
     const stack = [frag];
     const top = () => stack[stack.length - 1];
-    const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>/g;
+    const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>|\u2068([^\u2069]*)\u2069?/g;
     let last = 0;
     let m;
     while ((m = tokens.exec(text)) !== null) {
       if (m.index > last) top().append(text.slice(last, m.index));
-      if (m[1]) {
+      if (m[2] !== undefined) {
+        const run = document.createElement('bdi');
+        run.textContent = m[2];
+        top().append(run);
+      } else if (m[1]) {
         const span = document.createElement('span');
         span.style.color = m[1];
         top().append(span);
@@ -104,6 +110,37 @@
     }
     if (last < text.length) top().append(text.slice(last));
     return frag;
+  }
+
+  // ---- Web answers, read up to a limit ----------------------------------------------
+  const transfers = new Map(); // id -> AbortController of a fetch under way
+
+  // The body as UTF-8 text; null once it passes limit bytes (the read is cancelled).
+  async function readText(r, limit) {
+    if (!r.body || typeof r.body.getReader !== 'function') {
+      const text = await r.text();
+      return new TextEncoder().encode(text).length > limit ? null : text;
+    }
+    const reader = r.body.getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.byteLength;
+      if (total > limit) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
+      chunks.push(value);
+    }
+    const all = new Uint8Array(total);
+    let at = 0;
+    for (const c of chunks) {
+      all.set(c, at);
+      at += c.byteLength;
+    }
+    return new TextDecoder().decode(all);
   }
 
   // ---- Layouts --------------------------------------------------------------------
@@ -267,18 +304,6 @@
       const played = el.play();
       if (played && played.catch) played.catch(() => {}); // a page not yet touched may not play sound
     },
-    reorder(parentId, ids) {
-      const parent = elements.get(parentId);
-      if (!parent) return;
-      let prev = null;
-      for (const id of ids) {
-        const el = elements.get(id);
-        if (!el || el.parentNode !== parent) continue;
-        const want = prev ? prev.nextElementSibling : null;
-        if (prev && want !== el) parent.insertBefore(el, want);
-        prev = el;
-      }
-    },
     takeEvents() {
       const out = events;
       events = [];
@@ -316,19 +341,39 @@
     },
 
     // ---- Web -------------------------------------------------------------------------
-    fetchPost(id, url, body) {
+    // An answer longer than limit bytes is refused as soon as that shows: by its
+    // Content-Length, else while it is read.
+    fetchPost(id, url, body, limit) {
+      const control = new AbortController();
+      transfers.set(id, control);
+      const finish = (ok, status, text, error) => {
+        if (transfers.delete(id)) game.webDone(id, ok, status, text, error);
+      };
+      const tooLarge = (r) => {
+        control.abort();
+        finish(false, r.status, '', `the answer is larger than ${limit} bytes`);
+      };
       fetch(url, {
         method: 'POST',
         headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
         body,
         credentials: 'same-origin',
+        signal: control.signal,
       })
         .then(async (r) => {
-          const text = await r.text();
+          if (Number(r.headers.get('Content-Length')) > limit) return tooLarge(r);
+          const text = await readText(r, limit);
+          if (text === null) return tooLarge(r);
           const ok = r.status < 400;
-          game.webDone(id, ok, r.status, text, ok ? '' : `HTTP ${r.status} ${r.statusText}`.trim());
+          return finish(ok, r.status, text, ok ? '' : `HTTP ${r.status} ${r.statusText}`.trim());
         })
-        .catch((e) => game.webDone(id, false, 0, '', String((e && e.message) || e)));
+        .catch((e) => finish(false, 0, '', String((e && e.message) || e)));
+    },
+    // The game gave the transfer up.
+    fetchAbort(id) {
+      const control = transfers.get(id);
+      transfers.delete(id);
+      if (control) control.abort();
     },
 
     // ---- Languages -----------------------------------------------------------------
@@ -544,6 +589,23 @@
     });
   }
 
+  // The screen as it is seen. A turned page is drawn upright (its own size, the
+  // turn left out: drawn with it, half of the picture fell outside), then turned
+  // onto a canvas of the screen's size the way the page is turned on it.
+  async function drawScreen(h2i) {
+    const body = document.body;
+    if (body.dataset.turned !== 'true') return h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true });
+    const upright = await h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true, style: { transform: 'none' } });
+    const screenCanvas = document.createElement('canvas');
+    screenCanvas.width = upright.height;
+    screenCanvas.height = upright.width;
+    const ctx = screenCanvas.getContext('2d');
+    ctx.translate(screenCanvas.width, 0);
+    ctx.rotate(Math.PI / 2);
+    ctx.drawImage(upright, 0, 0);
+    return screenCanvas;
+  }
+
   // Starts drawing the page (or joins the drawing under way); returns the ticket
   // under which captureResult gives the image.
   function startCapture() {
@@ -552,7 +614,7 @@
       const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
       captureLib = lib;
       capturing = lib
-        .then((h2i) => h2i.toCanvas(document.body, { pixelRatio: 1, skipFonts: true }))
+        .then((h2i) => drawScreen(h2i))
         .then((canvas) => {
           const ctx = canvas.getContext('2d');
           const { width, height } = canvas;

@@ -187,6 +187,11 @@
       fit(el);
     }
     if (screenChanged || added) syncWakeLock();
+    // Rows that come with their screen are there from its first paint: only a
+    // row added later comes in (a stored roster may hold thousands).
+    if (screenChanged) {
+      for (const row of document.querySelectorAll(".roster-row")) row.setAttribute("data-look-settled", "");
+    }
   }
 
   function start() {

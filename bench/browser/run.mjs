@@ -12,7 +12,9 @@
 //      app and on a 2 KB page served by the same server: the floor that the
 //      network profile alone sets;
 //   5. memory (JS heap after a collection, and the wasm memory) after 50 and
-//      after 500 cards.
+//      after 500 cards;
+//   6. time from navigation to every row of a stored roster of 2,000 and of
+//      8,000 names on screen, at 4x CPU slowdown.
 // Figures only: nothing here passes or fails.
 //   node bench/browser/run.mjs [--taps 200] [--loads 5]
 import fs from 'node:fs';
@@ -245,6 +247,23 @@ async function memoryOverCards(browser, url) {
   return at;
 }
 
+async function timeToStoredRoster(browser, url, count) {
+  const { context, page: p } = await page(browser);
+  const names = Array.from({ length: count }, (_, i) => `Player ${i + 1}`).join('=');
+  await context.addInitScript((v) => {
+    if (!localStorage.getItem('tovalo.pref.brevoxplayers')) localStorage.setItem('tovalo.pref.brevoxplayers', v);
+  }, `s${names}`);
+  const start = Date.now();
+  await p.goto(url);
+  await p.waitForFunction(
+    (n) => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === n,
+    count, { timeout: 300000, polling: 100 },
+  );
+  const took = Date.now() - start;
+  await context.close();
+  return took;
+}
+
 const floorDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovalo-floor-'));
 fs.cpSync(appDir, floorDir, { recursive: true });
 fs.writeFileSync(path.join(floorDir, 'floor.html'), FLOOR_HTML);
@@ -280,6 +299,8 @@ try {
   const mb = (x) => `${(x / 1048576).toFixed(2)} MB`;
   for (const n of [50, 500]) console.log(`memory after ${n} cards: JS heap ${mb(mem[n].heap)}, wasm ${mb(mem[n].wasm)}, together ${mb(mem[n].total)}`);
   console.log(`  500 cards against 50: ${((mem[500].total / mem[50].total - 1) * 100).toFixed(1)} %`);
+
+  for (const n of [2000, 8000]) console.log(`navigation to a stored roster of ${n} names on screen (4x CPU): ${ms(await timeToStoredRoster(browser, server.url, n))}`);
 } finally {
   await browser.close();
   await server.stop();

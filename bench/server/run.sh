@@ -74,9 +74,10 @@ for f in "$tmp/app/index.html" "$tmp/app/tovalo.3fa9c1d2.js"; do
   if command -v brotli >/dev/null; then brotli -q 11 -k "$f"; fi
 done
 
-# The first start creates and seeds the database.
+# The first start creates and seeds the database. Every load comes from one
+# address, so the cap per address is lifted as the vote limit is.
 "$bin" serve --listen 127.0.0.1:0 --db "$tmp/bench.db" --static "$tmp/app" --vote-rate 0 \
-  ${BENCH_SERVER_ARGS:-} >"$tmp/server.out" 2>"$tmp/server.err" &
+  --max-connections-per-address 1000000 ${BENCH_SERVER_ARGS:-} >"$tmp/server.out" 2>"$tmp/server.err" &
 server_pid=$!
 for _ in $(seq 1 100); do
   grep -q "listening on" "$tmp/server.out" 2>/dev/null && break

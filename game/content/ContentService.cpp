@@ -8,8 +8,8 @@
 #endif
 
 tovalo::Form StatementPost::ToForm() const {
-  tovalo::Form form{{"query", query}};
-  if (rownbr) form.push_back({"rownbr", std::to_string(*rownbr)});
+  tovalo::Form form{{tovalo::wire::kQueryField, query}};
+  if (rownbr) form.push_back({tovalo::wire::kRownbrField, std::to_string(*rownbr)});
   return form;
 }
 

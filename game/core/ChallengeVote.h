@@ -14,4 +14,7 @@ std::string Statement(bool islike, std::int32_t id);
 // Posts the rating; nobody waits for the answer.
 void Post(tovalo::WebClient& web, bool islike, std::int32_t id);
 
+// Posts a report of the challenge the same way.
+void PostReport(tovalo::WebClient& web, std::int32_t id);
+
 }  // namespace ChallengeVote

@@ -11,6 +11,31 @@ void ReplaceAllText(std::string& text, std::string_view from, std::string_view t
   }
 }
 
+std::string ReplaceNames(std::string_view text, std::string_view player1, std::string_view player2) {
+  static constexpr std::string_view kFirst = "{Player1}", kSecond = "{Player2}";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = text.find("{Player", at);
+    if (next == std::string_view::npos) break;
+    out.append(text.substr(at, next - at));
+    std::string_view rest = text.substr(next);
+    if (rest.substr(0, kFirst.size()) == kFirst) {
+      out.append(player1);
+      at = next + kFirst.size();
+    } else if (rest.substr(0, kSecond.size()) == kSecond) {
+      out.append(player2);
+      at = next + kSecond.size();
+    } else {
+      out += text[next];
+      at = next + 1;
+    }
+  }
+  if (at < text.size()) out.append(text.substr(at));
+  return out;
+}
+
 std::vector<std::string> SplitText(const std::string& text, char sep) {
   std::vector<std::string> out;
   std::size_t start = 0;

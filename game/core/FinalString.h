@@ -31,6 +31,10 @@ class FinalString {
 // Every occurrence, exact comparison.
 void ReplaceAllText(std::string& text, std::string_view from, std::string_view to);
 
+// text with every "{Player1}" and "{Player2}" replaced in one pass: what the
+// names hold is never read as a placeholder.
+std::string ReplaceNames(std::string_view text, std::string_view player1, std::string_view player2);
+
 // The pieces between every sep, empty ones included ("a==b" gives "a", "", "b").
 std::vector<std::string> SplitText(const std::string& text, char sep);
 

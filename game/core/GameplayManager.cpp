@@ -47,7 +47,8 @@ bool ParseDecimal(std::string_view text, std::int32_t& out) {
 GameplayManager::GameplayManager(GameObject& owner)
     : Component(owner),
       normalDone_(*owner.engine().services().prefs, "listquestiondone_qv"),
-      duelDone_(*owner.engine().services().prefs, "duelchallengedone") {
+      duelDone_(*owner.engine().services().prefs, "duelchallengedone"),
+      reported_(*owner.engine().services().prefs, "reportedchallenges") {
   RegisterHandlers();
 }
 
@@ -69,6 +70,8 @@ void GameplayManager::Awake() {
 void GameplayManager::FindScreenObjects() {
   objbtnrate = &Require("objbtnrate");
   objlikedislike = &Require("objlikedislike");
+  btnreport = &Require("btnreport");
+  objreportconfirm = &Require("objreportconfirm");
   duelCanvas = &Require("duelCanvas");
   tmptitle = &RequireLabel("tmptitle");
   tmpdare = &RequireLabel("tmpdare");
@@ -82,6 +85,7 @@ void GameplayManager::FindScreenObjects() {
   _blackLineTop = &Require("_blackLineTop");
   _blackLineBottom = &Require("_blackLineBottom");
   fadeObj = &Require("fadeObj");
+  objwaitcontent_ = &Require("objwaitcontent");
   for (const char* name : {"duelIntroSound", "duelPictureArray"}) {
     GameObject& list = Require(name);
     auto& out = std::string_view(name) == "duelIntroSound" ? duelIntroSound : duelPictureArray;
@@ -144,7 +148,10 @@ Routine GameplayManager::ieLoadContent() {
   statement += std::to_string(GameData::PlayerList()->size());
   StatementPost post{ContentService::ContentPath, statement, 5};
   Log(ContentService::Address(post));
+  ++downloadsWaiting_;
+  objwaitcontent_->SetActive(true);
   tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
+  objwaitcontent_->SetActive(--downloadsWaiting_ > 0);
 
   if (!outcome.succeeded) {
     Log(outcome.error);
@@ -164,6 +171,7 @@ Routine GameplayManager::ieLoadContent() {
       } else {
         // The lists the controller holds now: a newer download may have replaced them.
         for (Chalenge& c : feed.array) {
+          if (reported_.Contains(iCategory, c.id)) continue;
           if (c.question.find("vs") != std::string::npos)
             listDuelChalenge.push_back(std::move(c));
           else
@@ -365,6 +373,8 @@ void GameplayManager::clickNext() {
     } else {
       objbtnrate->SetActive(false);
       objlikedislike->SetActive(true);
+      // An offline card has no id the service knows.
+      btnreport->SetActive(c.id != -1);
     }
   }
   tmpdare->SetText(getfinalstring(cardText));

@@ -33,6 +33,8 @@ class GameplayManager : public tovalo::Component {
   std::int32_t iMinSip = 0, iMaxSip = 0;
   tovalo::GameObject* objbtnrate = nullptr;
   tovalo::GameObject* objlikedislike = nullptr;
+  tovalo::GameObject* btnreport = nullptr;
+  tovalo::GameObject* objreportconfirm = nullptr;
   tovalo::GameObject* duelCanvas = nullptr;
   tovalo::Label* tmptitle = nullptr;
   tovalo::Label* tmpdare = nullptr;
@@ -87,6 +89,10 @@ class GameplayManager : public tovalo::Component {
 
   // ---- Controls ----
   void clicklikedislike(bool islike);
+  // Report the card on screen (offensive, broken, unsafe): asks first, then
+  // tells the service and never deals the card on this phone again.
+  void clickreport();
+  void confirmreport(bool send);
   void clickrate();
   void clickbot();
   void goback();
@@ -115,7 +121,11 @@ class GameplayManager : public tovalo::Component {
   tovalo::PreferenceStore& prefs() const { return *services().prefs; }
 
   bool removed_ = false;  // a second controller that gave way to the live one
+  // Shown while a download waits for its answer; two may wait at once.
+  tovalo::GameObject* objwaitcontent_ = nullptr;
+  int downloadsWaiting_ = 0;
   DoneList normalDone_;
   DoneList duelDone_;
+  DoneList reported_;  // cards this phone reported: never dealt again
   UndoneIndex undone_;  // speeds up the search for the next normal challenge
 };

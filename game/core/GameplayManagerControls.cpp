@@ -17,6 +17,8 @@ void GameplayManager::RegisterHandlers() {
     if (v != "true" && v != "false") engine().ReportLayoutError("clicklikedislike wants true or false, got '" + v + "'");
     clicklikedislike(a.Bool(0));
   });
+  Handler("clickreport", [this](const HandlerArgs&) { clickreport(); });
+  Handler("confirmreport", [this](const HandlerArgs& a) { confirmreport(a.Bool(0)); });
   Handler("clickrate", [this](const HandlerArgs&) { clickrate(); });
   Handler("clickbot", [this](const HandlerArgs&) { clickbot(); });
   Handler("goback", [this](const HandlerArgs&) { goback(); });
@@ -43,6 +45,17 @@ Routine GameplayManager::ShowHideChallenge(bool isShowAnim) {
 void GameplayManager::clicklikedislike(bool islike) {
   objlikedislike->SetActive(false);
   ChallengeVote::Post(*services().web, islike, chalengeCurrent.id);
+  clickNext();
+}
+
+void GameplayManager::clickreport() { objreportconfirm->SetActive(true); }
+
+void GameplayManager::confirmreport(bool send) {
+  objreportconfirm->SetActive(false);
+  if (!send) return;
+  objlikedislike->SetActive(false);
+  ChallengeVote::PostReport(*services().web, chalengeCurrent.id);
+  reported_.Add(iCategory, chalengeCurrent.id);
   clickNext();
 }
 

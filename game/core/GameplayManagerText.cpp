@@ -1,13 +1,11 @@
-#include <algorithm>
-
 #include "game/core/FinalString.h"
 #include "game/core/GameplayManager.h"
+#include "game/setup/SipRange.h"
 
 std::string GameplayManager::getfinalstring(const std::string& str) {
-  // Stored bounds are taken as they are, but never drawn from inverted.
-  const int lo = std::min(iMinSip, iMaxSip);
-  const int hi = std::max(iMinSip, iMaxSip);
-  const int sips = Draw(lo, hi + 1);
+  // Stored bounds are taken as they are, but drawn from in order and within the range.
+  const SipRange::DrawBounds bounds = SipRange::BoundsForDraw(iMinSip, iMaxSip);
+  const int sips = Draw(bounds.lo, bounds.hi);
   std::string text = str;
   HelperClass::ReplaceAllText(text, "{sips}", std::to_string(sips));
 
@@ -29,8 +27,8 @@ std::string GameplayManager::getfinalstring(const std::string& str) {
     if (!n.empty()) return n;
     return services().localization->Term("Player") + " " + std::to_string(i + 1);
   };
-  const std::string first = inRange ? nameAt(iUserSelected) : std::string();
-  HelperClass::ReplaceAllText(text, "{Player1}", first);
+  // A name goes in as plain text: its tags, placeholders and direction stay its own.
+  const std::string first = tovalo::PlainRun(inRange ? nameAt(iUserSelected) : std::string());
 
   int second = iUserSelected;
   if (count >= 2 && inRange) {
@@ -40,8 +38,9 @@ std::string GameplayManager::getfinalstring(const std::string& str) {
   } else if (count >= 2) {
     second = Draw(0, count);
   }
-  const std::string secondName = (second >= 0 && second < count) ? nameAt(second) : std::string();
-  HelperClass::ReplaceAllText(text, "{Player2}", secondName);
+  const std::string secondName = tovalo::PlainRun((second >= 0 && second < count) ? nameAt(second) : std::string());
+  // Both at once, so that a "{Player2}" inside the first name stays as typed.
+  text = HelperClass::ReplaceNames(text, first, secondName);
 
   if (isDuel) {
     StartCoroutine(duelCanvasShow(first, secondName));

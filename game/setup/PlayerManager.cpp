@@ -87,10 +87,11 @@ void PlayerManager::MakeSingleton() {
 
 void PlayerManager::MakeRow(const std::string& s) {
   tovalo::GameObject& row = engine().Instantiate(*rowTemplate, objparent);
+  // The name shows as typed, tags and all.
   if (tovalo::GameObject* label = row.FindDescendant("txtname"); label && label->label())
-    label->label()->SetText(s);
+    label->label()->SetText(tovalo::PlainRun(s));
   else if (row.label())
-    row.label()->SetText(s);
+    row.label()->SetText(tovalo::PlainRun(s));
   if (auto* entry = row.GetComponent<manageentryname>()) entry->Init(s);
 }
 
@@ -223,9 +224,8 @@ void PlayerManager::clickrate() { services().browser->OpenURL(AppLinks::StorePag
 void PlayerManager::SetSoftWords() { StartCoroutine(ieLoadSoft()); }
 
 Routine PlayerManager::ieLoadSoft() {
-  const std::string statement = std::string("Select soft from Soft_manager where app = '") + GameData::AppName +
-                                "' AND version = '" + GameData::AppVersion + "' AND platform = " + "1";
-  StatementPost post{ContentService::SoftPath, statement, 1};
+  StatementPost post{ContentService::SoftPath,
+                     tovalo::wire::SoftStatement(GameData::AppName, GameData::AppVersion, 1), tovalo::wire::kSoftRownbr};
   tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
   if (!outcome.succeeded) {
     GameData::Soft(true);

@@ -1,5 +1,6 @@
 #include "SipRange.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace SipRange {
@@ -12,6 +13,12 @@ std::optional<std::int32_t> ReadWhole(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return v;
+}
+
+DrawBounds BoundsForDraw(std::int32_t min, std::int32_t max) {
+  const std::int32_t lo = std::clamp(std::min(min, max), Floor, Cap);
+  const std::int32_t hi = std::clamp(std::max(min, max), Floor, Cap);
+  return {lo, hi + 1};
 }
 
 }  // namespace SipRange

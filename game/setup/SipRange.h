@@ -22,4 +22,13 @@ std::optional<std::int32_t> ReadWhole(std::string_view text);
 inline bool MinAccepted(std::int32_t v, std::int32_t max) { return v >= Floor && v <= max; }
 inline bool MaxAccepted(std::int32_t v, std::int32_t min) { return v <= Cap && v >= min; }
 
+// What a card draws its amount from, for a stored range taken as it is: the
+// two ends in order, each held to Floor..Cap, so that no stored value (0, 10,
+// -1, INT_MAX, INT_MIN) asks for a zero, negative or overflowing amount.
+// lo included, hi excluded, as the integer random call takes them.
+struct DrawBounds {
+  std::int32_t lo, hi;
+};
+DrawBounds BoundsForDraw(std::int32_t min, std::int32_t max);
+
 }  // namespace SipRange

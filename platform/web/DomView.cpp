@@ -72,14 +72,16 @@ void DomView::OnCreated(GameObject& root) {
   if (key < 0) return;  // made by code: nothing on the page stands for it
   GameObject* parent = root.parent();
   if (parent && !live_.count(parent->id())) return;
-  // The copy goes before the next sibling that has an element.
+  // The copy goes before the next sibling that has an element. Looked for from
+  // the end: a copy is nearly always the last child, and a roster of thousands
+  // of rows must not cost a walk over its siblings for each.
   double before = 0;
   if (parent) {
-    for (std::size_t i = static_cast<std::size_t>(root.siblingIndex()) + 1; i < parent->childCount(); ++i)
-      if (live_.count(parent->child(i)->id())) {
-        before = JsId(parent->child(i)->id());
-        break;
-      }
+    for (std::size_t i = parent->childCount(); i-- > 0;) {
+      GameObject* sibling = parent->child(i);
+      if (sibling == &root) break;
+      if (live_.count(sibling->id())) before = JsId(sibling->id());
+    }
   }
   // A copy of a template is an ordinary object on the page.
   const bool copy = root.source()->Has("data-template") && root.activeSelf();
@@ -123,13 +125,6 @@ void DomView::ApplyTerms(GameObject& o) {
     if (!term.empty() && localization_->HasTerm(term))
       Call("setAttr", id, std::string(target), localization_->Term(term));
   }
-}
-
-void DomView::Reorder(GameObject& parent) {
-  val ids = val::array();
-  for (std::size_t i = 0; i < parent.childCount(); ++i)
-    if (live_.count(parent.child(i)->id())) ids.call<void>("push", JsId(parent.child(i)->id()));
-  Call("reorder", JsId(parent.id()), ids);
 }
 
 void DomView::OnDestroyed(GameObject& object) {
@@ -177,7 +172,10 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
       Call("playAudio", id, std::string(e.name));
       break;
     case ViewChange::Children:
-      Reorder(o);
+      // Children are only appended or removed, and each element is put in its
+      // place when it is created (OnCreated) and taken out when it goes
+      // (OnDestroyed): resending the whole list here made every insertion cost
+      // as much as the list, a stored roster of thousands of names seconds.
       break;
   }
 }

@@ -42,7 +42,6 @@ class DomView : public ViewSink {
   void BindTree(GameObject& root, GameObject& object);
   void ApplyAll(GameObject& object);
   void ApplyTerms(GameObject& object);
-  void Reorder(GameObject& parent);
 
   const PageLayoutSource* layouts_;
   const Localization* localization_;

@@ -105,15 +105,22 @@ std::shared_ptr<WebRequest> WebClientFetch::PostForm(const std::string& url, con
   auto request = std::make_shared<WebRequest>(url);
   const int id = ++lastId_;
   pending_[id] = request;
-  Call("fetchPost", id, url, EncodeForm(form));
+  // A given-up transfer stops reading at once; its answer would be dropped anyway.
+  request->OnGiveUp([this, id] {
+    pending_.erase(id);
+    Call("fetchAbort", id);
+  });
+  Call("fetchPost", id, url, EncodeForm(form), static_cast<double>(kWebAnswerLimitBytes));
   return request;
 }
 
 void WebClientFetch::Finish(int id, bool ok, int status, const std::string& body, const std::string& error) {
   auto it = pending_.find(id);
   if (it == pending_.end()) return;
-  it->second->Complete(WebOutcome{ok, status, body, error});
+  auto request = std::move(it->second);
   pending_.erase(it);
+  request->OnGiveUp({});
+  request->Complete(WebOutcome{ok, status, body, error});
 }
 
 // ---- Localization ---------------------------------------------------------------

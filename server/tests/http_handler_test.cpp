@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -13,8 +14,10 @@
 
 #include <zlib.h>
 
+#include "http/FailureLog.h"
 #include "http/Handler.h"
 #include "http/RateLimiter.h"
+#include "http/SecurityHeaders.h"
 #include "http/StaticFiles.h"
 
 namespace tovalo::server::http {
@@ -27,6 +30,8 @@ class MemoryStore : public Store {
  public:
   bool failing = false;
   bool throwing = false;
+  std::string failText = "disk on fire";
+  WriteHealth writes;
   std::map<std::int64_t, ChallengeRow> rows;
   std::map<std::string, bool> soft;  // "app|version|platform"
   std::string lastFeed;
@@ -36,7 +41,7 @@ class MemoryStore : public Store {
   StoreResult<T> Fail() {
     StoreResult<T> r;
     r.status = StoreStatus::Error;
-    r.error = "disk on fire";
+    r.error = failText;
     return r;
   }
 
@@ -75,6 +80,7 @@ class MemoryStore : public Store {
     (kind == VoteKind::Good ? it->second.good : it->second.bad) += 1;
     return {StoreStatus::Ok, true, {}};
   }
+  WriteHealth CheckWrites() override { return writes; }
   StoreResult<int> Import(const std::vector<ChallengeRow>&) override { return Fail<int>(); }
   StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string>, std::optional<int>) override {
     return Fail<std::vector<ChallengeRow>>();
@@ -108,13 +114,18 @@ std::string Enc(std::string_view s) {
 
 Request Post(std::string target, std::string body) {
   Request req{bhttp::verb::post, target, 11};
+  req.set(bhttp::field::host, "t");
   req.set(bhttp::field::content_type, "application/x-www-form-urlencoded");
   req.body() = std::move(body);
   req.prepare_payload();
   return req;
 }
 
-Request Get(std::string target, bhttp::verb verb = bhttp::verb::get) { return Request{verb, target, 11}; }
+Request Get(std::string target, bhttp::verb verb = bhttp::verb::get) {
+  Request req{verb, target, 11};
+  req.set(bhttp::field::host, "t");
+  return req;
+}
 
 class HandlerTest : public ::testing::Test {
  protected:
@@ -244,6 +255,100 @@ TEST_F(HandlerTest, MethodsPathsAndTypes) {
   utf.set(bhttp::field::content_type, "Application/X-WWW-Form-Urlencoded; charset=UTF-8");
   EXPECT_EQ(Run(utf).result(), bhttp::status::ok);
   EXPECT_EQ(Run(Get("/healthz")).body(), "ok");
+}
+
+TEST_F(HandlerTest, HostMustBeThereOnceInHttp11) {
+  struct Case {
+    const char* what;
+    unsigned version;
+    std::vector<const char*> hosts;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"one Host", 11, {"t"}, 200},
+      {"no Host", 11, {}, 400},
+      {"two Hosts", 11, {"t", "t"}, 400},
+      {"two different Hosts", 11, {"a", "b"}, 400},
+      {"HTTP/1.0 without Host", 10, {}, 200},
+      {"HTTP/1.0 with two Hosts", 10, {"a", "b"}, 400},
+  };
+  for (const auto& c : cases) {
+    for (Request req : {Get("/healthz"), Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"))}) {
+      req.version(c.version);
+      req.erase(bhttp::field::host);
+      for (const char* h : c.hosts) req.insert(bhttp::field::host, h);
+      auto res = Run(req);
+      EXPECT_EQ(res.result_int(), c.status) << c.what << " " << req.target();
+      if (c.status == 400) {
+        EXPECT_NE(res.body().find("Host"), std::string::npos) << c.what;
+      }
+    }
+  }
+  EXPECT_EQ(store.rows[1].good, 2) << "only the accepted votes counted";
+}
+
+// A HEAD answer has the GET's head and no body, refusals included: the
+// connection writes whatever body there is, and a client reads it as the
+// start of the next answer.
+TEST_F(HandlerTest, HeadAnswersHaveNoBody) {
+  for (const char* path : {"/nothing-here", kFeedPath, kVotePath, "/healthz"}) {
+    auto get = Run(Get(path));
+    auto head = Run(Get(path, bhttp::verb::head));
+    EXPECT_EQ(head.result(), get.result()) << path;
+    EXPECT_TRUE(head.body().empty()) << path;
+    EXPECT_EQ(head[bhttp::field::content_length], std::to_string(get.body().size())) << path;
+  }
+  auto noHost = Get("/nothing-here", bhttp::verb::head);
+  noHost.erase(bhttp::field::host);
+  auto r = Run(noHost);
+  EXPECT_EQ(r.result(), bhttp::status::bad_request);
+  EXPECT_TRUE(r.body().empty());
+}
+
+TEST_F(HandlerTest, HealthReportsFailingWrites) {
+  EXPECT_EQ(Run(Get("/healthz")).body(), "ok");
+  store.writes = {false, "read-only database", "attempt to write a readonly database"};
+  auto r = Run(Get("/healthz"));
+  EXPECT_EQ(r.result(), bhttp::status::service_unavailable);
+  EXPECT_EQ(r.body(), "writes failing: read-only database");
+  store.writes = {};
+  EXPECT_EQ(Run(Get("/healthz")).result(), bhttp::status::ok);
+}
+
+// A failing store writes one line per kind of failure, not one per request.
+TEST_F(HandlerTest, StoreErrorsAreLoggedOncePerKind) {
+  store.failing = true;
+  store.failText = "no space left in the logging test";
+  auto vote = Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"));
+  auto feed = Post(kFeedPath, "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                             "category = 3 AND players <= 4") + "&rownbr=5");
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(Run(vote).result(), bhttp::status::service_unavailable);
+    EXPECT_EQ(Run(feed).result(), bhttp::status::service_unavailable);
+  }
+  std::string log = ::testing::internal::GetCapturedStderr();
+  std::size_t lines = 0;
+  for (char c : log) lines += c == '\n';
+  EXPECT_EQ(lines, 2u) << log;
+  EXPECT_NE(log.find("on vote: no space left in the logging test"), std::string::npos) << log;
+  EXPECT_NE(log.find("on feed: no space left in the logging test"), std::string::npos) << log;
+}
+
+TEST(HttpFailureLog, OneLinePerKindPerInterval) {
+  using namespace std::chrono;
+  FailureLog log(seconds(10), 2);
+  auto t0 = FailureLog::Clock::time_point{} + hours(1);
+  EXPECT_EQ(log.Line("a", "A", t0), "A");
+  EXPECT_FALSE(log.Line("a", "A", t0 + seconds(1)));
+  EXPECT_FALSE(log.Line("a", "A", t0 + seconds(9)));
+  EXPECT_EQ(log.Line("b", "B", t0 + seconds(9)), "B") << "kinds are counted apart";
+  EXPECT_EQ(log.Line("a", "A", t0 + seconds(10)), "A (and 2 more since the last line)");
+  EXPECT_FALSE(log.Line("a", "A", t0 + seconds(11)));
+  EXPECT_EQ(log.Line("a", "A", t0 + seconds(21)), "A (and 1 more since the last line)");
+  // Bounded: a third kind makes room, and the known kinds start afresh.
+  EXPECT_EQ(log.Line("c", "C", t0 + seconds(22)), "C");
+  EXPECT_EQ(log.Line("a", "A", t0 + seconds(22)), "A");
 }
 
 std::string Gunzip(const std::string& in) {
@@ -425,6 +530,80 @@ TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
     EXPECT_EQ(r["X-Content-Type-Options"], "nosniff");
     EXPECT_EQ(r["Referrer-Policy"], "no-referrer");
   }
+}
+
+// Every kind of answer carries the same security fields, and everything but
+// the app's own files (which keep their caching) is no-store.
+TEST_F(StaticTest, EveryAnswerCarriesTheSecurityHeaders) {
+  RateLimiter limiter(0.001, 1);
+  ctx.voteLimiter = &limiter;
+  const std::string vote = "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1");
+  const std::string feed = "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                          "category = 3 AND players <= 4") + "&rownbr=5";
+  auto as = [&](const char* peer, Request req) { return HandleRequest(req, ctx, peer); };
+  auto noHost = Get("/healthz");
+  noHost.erase(bhttp::field::host);
+  auto json = Post(kVotePath, vote);
+  json.set(bhttp::field::content_type, "application/json");
+  auto etag = std::string(Run(Get("/"))[bhttp::field::etag]);
+  auto revalidate = Get("/");
+  revalidate.set(bhttp::field::if_none_match, etag);
+  struct Case {
+    const char* what;
+    std::function<Response()> run;
+    unsigned status;
+    bool file;
+  };
+  const Case cases[] = {
+      {"feed", [&] { return as("10.0.0.1", Post(kFeedPath, feed)); }, 200, false},
+      {"soft", [&] { return as("10.0.0.1", Post(kSoftPath, "query=" + Enc("Select soft from Soft_manager where app = "
+                                                                           "'Tovalo' AND version = '2.1.7' AND platform = 1") +
+                                                             "&rownbr=1")); }, 200, false},
+      {"vote", [&] { return as("10.0.0.1", Post(kVotePath, vote)); }, 200, false},
+      {"vote over the limit", [&] { return as("10.0.0.1", Post(kVotePath, vote)); }, 429, false},
+      {"unknown id", [&] { return as("10.0.0.2", Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=9"))); }, 404, false},
+      {"bad statement", [&] { return as("10.0.0.3", Post(kFeedPath, "query=DROP+TABLE+Corvane&rownbr=5")); }, 400, false},
+      {"no Host", [&] { return as("10.0.0.3", noHost); }, 400, false},
+      {"GET of a post", [&] { return as("10.0.0.3", Get(kFeedPath)); }, 405, false},
+      {"JSON body", [&] { return as("10.0.0.4", json); }, 415, false},
+      {"health", [&] { return as("10.0.0.3", Get("/healthz")); }, 200, false},
+      {"store failing", [&] {
+         store.failing = true;
+         auto r = as("10.0.0.5", Post(kVotePath, vote));
+         store.failing = false;
+         return r;
+       }, 503, false},
+      {"handler fault", [&] {
+         store.throwing = true;
+         auto r = as("10.0.0.3", Post(kFeedPath, feed));
+         store.throwing = false;
+         return r;
+       }, 500, false},
+      {"missing file", [&] { return as("10.0.0.3", Get("/missing.js")); }, 404, false},
+      {"POST to a file", [&] { return as("10.0.0.3", Post("/index.html", "a=1")); }, 405, false},
+      {"page", [&] { return as("10.0.0.3", Get("/")); }, 200, true},
+      {"wasm", [&] { return as("10.0.0.3", Get("/app.wasm")); }, 200, true},
+      {"page not modified", [&] { return as("10.0.0.3", revalidate); }, 304, true},
+  };
+  for (const auto& c : cases) {
+    auto r = c.run();
+    EXPECT_EQ(r.result_int(), c.status) << c.what;
+    EXPECT_EQ(r["X-Content-Type-Options"], "nosniff") << c.what;
+    EXPECT_EQ(r["Referrer-Policy"], "no-referrer") << c.what;
+    EXPECT_NE(r["Content-Security-Policy"].find("frame-ancestors 'none'"), std::string::npos) << c.what;
+    EXPECT_EQ(r.count("Content-Security-Policy"), 1u) << c.what;
+    EXPECT_EQ(r.count(bhttp::field::cache_control), 1u) << c.what;
+    if (c.file) {
+      EXPECT_EQ(r[bhttp::field::cache_control], "no-cache") << c.what;
+    } else {
+      EXPECT_EQ(r[bhttp::field::cache_control], "no-store") << c.what;
+    }
+  }
+  // Without the app's files the refusals carry the service's own policy.
+  ctx.files = nullptr;
+  auto missing = Run(Get("/index.html"));
+  EXPECT_EQ(missing.result(), bhttp::status::not_found);
+  EXPECT_EQ(missing["Content-Security-Policy"], kServiceCsp);
 }
 
 TEST_F(StaticTest, ContentTypesByName) {

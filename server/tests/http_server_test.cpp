@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,12 +77,14 @@ struct TempDir {
 // access log) goes to a file so it can never block on a full pipe.
 class ServerProcess {
  public:
-  bool Start(const fs::path& dir, std::vector<std::string> args) {
+  // beforeExec runs in the child (limits, user) just before the server starts.
+  bool Start(const fs::path& dir, std::vector<std::string> args, void (*beforeExec)() = nullptr) {
     out_ = dir / ("server-" + std::to_string(starts_++) + ".out");
     std::vector<std::string> argv = {TOVALO_SERVER_BIN, "serve", "--listen", "127.0.0.1:0"};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (beforeExec != nullptr) beforeExec();
       std::FILE* o = std::freopen(out_.c_str(), "w", stdout);
       std::FILE* e = std::freopen((out_.string() + ".err").c_str(), "w", stderr);
       (void)o, (void)e;
@@ -110,6 +113,7 @@ class ServerProcess {
   void Kill() { Signal(SIGKILL); }
   void Stop() { Signal(SIGTERM); }
   std::string Log() const { return ReadFile(out_); }
+  std::string Errors() const { return ReadFile(out_.string() + ".err"); }
   ~ServerProcess() { Kill(); }
 
   int port = 0;
@@ -148,8 +152,15 @@ struct HttpResponse {
 // Raw socket client: the bounds tests need to send exactly what they like.
 class Conn {
  public:
-  explicit Conn(int port, std::chrono::milliseconds timeout = 5000ms) {
+  // from: the client's own loopback address (any of 127.0.0.0/8), so a test can be several clients.
+  explicit Conn(int port, std::chrono::milliseconds timeout = 5000ms, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from != nullptr) {
+      sockaddr_in self{};
+      self.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &self.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) return;
+    }
     timeval tv{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>((timeout.count() % 1000) * 1000)};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
@@ -196,6 +207,13 @@ class Conn {
     r.body = buf_.substr(end + 4, len);
     buf_.erase(0, end + 4 + len);
     return r;
+  }
+
+  // Without waiting: whether the server has closed the connection by now.
+  bool ClosedNow() {
+    char c;
+    ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   }
 
   // True when the server closed the connection (no more bytes, EOF).
@@ -455,6 +473,8 @@ TEST_P(ServerTest, BoundsOnBadInput) {
       {"bad percent-encoding", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 8\r\n\r\nquery=%Z", 400},
       {"unknown path", "GET /admin.php HTTP/1.1\r\nHost: t\r\n\r\n", 404},
       {"wrong method", "GET /QV/postupdate.php HTTP/1.1\r\nHost: t\r\n\r\n", 405},
+      {"missing Host header", "GET /healthz HTTP/1.1\r\n\r\n", 400},
+      {"more than one Host header", "GET /healthz HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
   };
   for (const auto& k : cases) {
     Conn c(server.port);
@@ -464,8 +484,15 @@ TEST_P(ServerTest, BoundsOnBadInput) {
     ASSERT_TRUE(r) << k.what;
     EXPECT_EQ(r->status, k.status) << k.what;
     EXPECT_FALSE(r->body.empty()) << k.what;
-    // The refusal names the limit as configured.
-    if (k.status == 413 || k.status == 431) EXPECT_EQ(r->body, k.what);
+    // The refusal names the limit as configured, or what is wrong with Host.
+    if (k.status == 413 || k.status == 431 || std::string_view(k.what).find("Host") != std::string_view::npos) {
+      EXPECT_EQ(r->body, k.what);
+    }
+    // Refused before the request was read or by the handler: the same fields.
+    EXPECT_EQ(r->Header("x-content-type-options"), "nosniff") << k.what;
+    EXPECT_EQ(r->Header("referrer-policy"), "no-referrer") << k.what;
+    EXPECT_EQ(r->Header("cache-control"), "no-store") << k.what;
+    EXPECT_NE(r->Header("content-security-policy").find("frame-ancestors 'none'"), std::string::npos) << k.what;
     if (k.status == 405) {
       EXPECT_EQ(r->Header("allow"), "POST");
     }
@@ -505,6 +532,13 @@ TEST_P(ServerTest, BoundsOnBadInput) {
   EXPECT_EQ(statuses[0], 200);
   EXPECT_EQ(statuses[1], 200);
   EXPECT_EQ(statuses[3], 429);
+  {
+    auto limited = v.Post("/QV/postupdate.php", VoteBody(ids[2], true));
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_EQ(limited->Header("cache-control"), "no-store");
+    EXPECT_EQ(limited->Header("x-content-type-options"), "nosniff");
+  }
 
   // The server is still well after all that; and with --soft-when-unknown no
   // a version without a row gets the normal wording.
@@ -696,6 +730,192 @@ TEST(ServerLimits, ConnectionCap) {
   }
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 200);
+}
+
+// A HEAD refused 404 or 405 sends its head alone: the next answer on the
+// same kept-alive connection starts where it should.
+TEST(ServerHttp, HeadRefusalsLeaveTheConnectionIntact) {
+  TempDir tmp;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(tmp.path, {"--db", (tmp.path / "t.db").string(), "--static", "none"}));
+  Conn c(server.port);
+  const std::pair<const char*, int> cases[] = {{"/nothing-here", 404}, {"/QV/postupdate.php", 405}};
+  for (const auto& [path, status] : cases) {
+    // Both requests at once: the second answer follows the first on the wire.
+    ASSERT_TRUE(c.Send(std::string("HEAD ") + path + " HTTP/1.1\r\nHost: t\r\n\r\nGET /healthz HTTP/1.1\r\nHost: t\r\n\r\n"));
+    c.headOnly = true;
+    auto head = c.Read();
+    c.headOnly = false;
+    ASSERT_TRUE(head) << path;
+    EXPECT_EQ(head->status, status) << path;
+    EXPECT_NE(head->Header("content-length"), "0") << path << ": the length a GET would get";
+    auto next = c.Read();
+    ASSERT_TRUE(next) << path;
+    EXPECT_EQ(next->status, 200) << path;
+    EXPECT_EQ(next->body, "ok") << path;
+  }
+}
+
+// Slow bodies from one address hold at most --max-connections-per-address
+// connections, so a client from another address is still served although
+// the slow ones alone outnumber --max-connections.
+TEST(ServerLimits, SlowClientsOfOneAddressLockNoOneOut) {
+  TempDir tmp;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(tmp.path, {"--db", (tmp.path / "t.db").string(), "--static", "none", "--max-connections",
+                                      "20", "--max-connections-per-address", "8", "--body-idle-ms", "30000",
+                                      "--request-timeout-ms", "30000"}));
+  constexpr int kSlow = 60, kPerAddress = 8;
+  std::vector<std::unique_ptr<Conn>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(std::make_unique<Conn>(server.port, 2000ms, "127.0.0.1"));
+    ASSERT_TRUE(slow.back()->ok());
+    slow.back()->Send("POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                      "Content-Length: 100\r\n\r\nquery=");
+  }
+  auto held = [&] {
+    int n = 0;
+    for (auto& c : slow) n += !c->ClosedNow();
+    return n;
+  };
+  // Those past the cap are closed at once; give the server a moment to get to them.
+  int open = kSlow;
+  for (int i = 0; i < 100 && (open = held()) > kPerAddress; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(open, kPerAddress);
+
+  Conn other(server.port, 5000ms, "127.0.0.2");
+  ASSERT_TRUE(other.ok());
+  auto feed = other.Post("/QARN/getcontentjson.php", "query=" + Enc(kFeedQ) + "&rownbr=5");
+  ASSERT_TRUE(feed) << "a client of another address was locked out";
+  EXPECT_EQ(feed->status, 200);
+  EXPECT_TRUE(nlohmann::json::parse(feed->body).is_array());
+  {
+    Conn same(server.port, 2000ms, "127.0.0.1");
+    EXPECT_FALSE(same.Get("/healthz").has_value()) << "the slow address is at its cap";
+  }
+  EXPECT_EQ(held(), kPerAddress);
+}
+
+// A body fed a byte at a time, each well within the idle limit, still ends
+// at the deadline of the whole request.
+TEST(ServerLimits, RequestDeadlineEndsADripFedBody) {
+  TempDir tmp;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(tmp.path, {"--db", (tmp.path / "t.db").string(), "--static", "none", "--body-idle-ms", "500",
+                                      "--request-timeout-ms", "1200"}));
+  Conn c(server.port, 5000ms);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.Send("POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                     "Content-Length: 200\r\n\r\n"));
+  bool closed = false;
+  int sent = 0;
+  while (!closed && std::chrono::steady_clock::now() - t0 < 6s) {
+    closed = c.ClosedNow() || !c.Send("a");
+    if (!closed) ++sent;
+    std::this_thread::sleep_for(100ms);
+  }
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_TRUE(closed) << "still open after " << sent << " bytes";
+  EXPECT_GE(took, 1000ms);
+  EXPECT_LT(took, 3s);
+  EXPECT_LT(sent, 200);
+}
+
+// A --max-connections that the descriptor limit cannot hold is lowered at
+// start, with a line saying so, and the connections past it are closed.
+TEST(ServerLimits, ConnectionCapFitsTheDescriptorLimit) {
+  TempDir tmp;
+  ServerProcess server;
+  constexpr int kDescriptors = 400, kThreads = 2;
+  constexpr int kCap = kDescriptors - (128 + 4 * kThreads);
+  ASSERT_TRUE(server.Start(tmp.path,
+                           {"--db", (tmp.path / "t.db").string(), "--static", "none", "--threads",
+                            std::to_string(kThreads), "--max-connections-per-address", "100000"},
+                           [] {
+                             rlimit rl{kDescriptors, kDescriptors};
+                             ::setrlimit(RLIMIT_NOFILE, &rl);
+                           }));
+  EXPECT_NE(server.Errors().find("--max-connections lowered from 10000 to " + std::to_string(kCap) + ":"),
+            std::string::npos)
+      << server.Errors();
+  std::vector<std::unique_ptr<Conn>> conns;
+  for (int i = 0; i < kCap + 40; ++i) conns.push_back(std::make_unique<Conn>(server.port, 3000ms));
+  int open = 0;
+  for (int i = 0; i < 100; ++i) {
+    open = 0;
+    for (auto& c : conns) open += !c->ClosedNow();
+    if (open <= kCap) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(open, kCap);
+  auto health = conns.front()->Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+}
+
+// The server on a SQLite file it may only read: it says so at start, serves
+// the feed, answers /healthz with the failing writes instead of "ok", and
+// takes votes again once the file is writable, without a restart. Root
+// writes whatever the mode says, so as root the server runs as nobody.
+TEST(ServerStore, ReadOnlyDatabaseIsReportedAndRecovers) {
+  TempDir tmp;
+  const fs::path db = tmp.path / "t.db";
+  std::int64_t id = 0;
+  {
+    std::string error;
+    auto store = OpenStore(db.string(), {}, &error);
+    ASSERT_TRUE(store) << error;
+    id = store->Export(std::string("en"), 0).value.at(0).id;
+  }
+  // Closed: the write-ahead log is folded in and removed, only t.db is left.
+  ASSERT_FALSE(fs::exists(db.string() + "-wal"));
+  fs::permissions(tmp.path, fs::perms::all);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(tmp.path, {"--db", db.string(), "--static", "none"}, [] {
+    if (::geteuid() != 0) return;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(126);
+  }));
+  EXPECT_NE(server.Errors().find("warning: the database cannot be written (read-only database)"), std::string::npos)
+      << server.Errors();
+  Conn c(server.port);
+  auto feed = c.Post("/QARN/getcontentjson.php", "query=" + Enc(kFeedQ) + "&rownbr=5");
+  ASSERT_TRUE(feed);
+  EXPECT_EQ(feed->status, 200);
+  auto vote = c.Post("/QV/postupdate.php", VoteBody(id, true));
+  ASSERT_TRUE(vote);
+  EXPECT_EQ(vote->status, 503);
+  auto health = c.Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 503);
+  EXPECT_EQ(health->body, "writes failing: read-only database");
+
+  fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                          fs::perms::others_read | fs::perms::others_write);
+  // Tried again at most once a second: a few seconds at most.
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while ((health = c.Get("/healthz")) && health->status != 200 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, "ok");
+  vote = c.Post("/QV/postupdate.php", VoteBody(id, true));
+  ASSERT_TRUE(vote);
+  EXPECT_EQ(vote->status, 200);
+  server.Stop();
+  std::string errors = server.Errors();
+  std::size_t lines = 0;
+  for (std::size_t p = errors.find("store error on writes"); p != std::string::npos; p = errors.find("store error on writes", p + 1))
+    ++lines;
+  EXPECT_LE(lines, 1u) << "one line per kind of failure: " << errors;
+  std::string error;
+  auto store = OpenStore(db.string(), {}, &error);
+  ASSERT_TRUE(store) << error;
+  int counted = -1;
+  for (const auto& r : store->Export(std::string("en"), 0).value) {
+    if (r.id == id) counted = static_cast<int>(r.good);
+  }
+  EXPECT_EQ(counted, 1) << "the vote after the recovery is stored";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),

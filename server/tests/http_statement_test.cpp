@@ -119,39 +119,48 @@ TEST(HttpStatement, VoteShapes) {
     const char* text;
     bool ok;
     int id;
-    bool good;
+    VoteCounter counter;
   };
+  constexpr auto G = VoteCounter::Good, B = VoteCounter::Bad, R = VoteCounter::Report;
   const Case cases[] = {
-      {"UPDATE Corvane SET good = good+1 WHERE id=57", true, 57, true},
-      {"UPDATE Corvane SET bad = bad+1 WHERE id=57", true, 57, false},
-      {"UPDATE Corvane SET bad = bad+1 WHERE id=-1", true, -1, false},
-      {"update corvane set GOOD=good + 1 where ID = 0", true, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=-2147483648", true, INT32_MIN, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=2147483648", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=-0", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=+5", false, 0, true},
-      {"UPDATE Corvane SET good = good+2 WHERE id=57", false, 0, true},
-      {"UPDATE Corvane SET good = good+1000 WHERE id=57", false, 0, true},
-      {"UPDATE Corvane SET good = bad+1 WHERE id=57", false, 0, true},
-      {"UPDATE Corvane SET bad = good+1 WHERE id=57", false, 0, true},
-      {"UPDATE Corvane SET players = players+1 WHERE id=57", false, 0, true},
-      {"UPDATE Corvane SET good = good-1 WHERE id=57", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=57 OR 1=1", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=57; DELETE FROM Corvane", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=57--", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=5-7", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id='57'", false, 0, true},
-      {"UPDATE Corvane SET good = good+1, bad = bad+1 WHERE id=57", false, 0, true},
-      {"UPDATE Corvane SET good = good+1 WHERE id=", false, 0, true},
-      {"UPDATE Corvane SET good = good+1", false, 0, true},
-      {"UPDATE Soft_manager SET good = good+1 WHERE id=57", false, 0, true},
+      {"UPDATE Corvane SET good = good+1 WHERE id=57", true, 57, G},
+      {"UPDATE Corvane SET bad = bad+1 WHERE id=57", true, 57, B},
+      {"UPDATE Corvane SET bad = bad+1 WHERE id=-1", true, -1, B},
+      {"update corvane set GOOD=good + 1 where ID = 0", true, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=-2147483648", true, INT32_MIN, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=2147483648", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=-0", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=+5", false, 0, G},
+      {"UPDATE Corvane SET good = good+2 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET good = good+1000 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET good = bad+1 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET bad = good+1 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET players = players+1 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET good = good-1 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=57 OR 1=1", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=57; DELETE FROM Corvane", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=57--", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=5-7", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id='57'", false, 0, G},
+      {"UPDATE Corvane SET good = good+1, bad = bad+1 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET good = good+1 WHERE id=", false, 0, G},
+      {"UPDATE Corvane SET good = good+1", false, 0, G},
+      {"UPDATE Soft_manager SET good = good+1 WHERE id=57", false, 0, G},
+      {"UPDATE Corvane SET reports = reports+1 WHERE id=57", true, 57, R},
+      {"update corvane set REPORTS=reports + 1 where ID = -1", true, -1, R},
+      {"UPDATE Corvane SET reports = reports+2 WHERE id=57", false, 0, R},
+      {"UPDATE Corvane SET reports = good+1 WHERE id=57", false, 0, R},
+      {"UPDATE Corvane SET good = reports+1 WHERE id=57", false, 0, R},
+      {"UPDATE Corvane SET reports = reports+1 WHERE id=57 OR 1=1", false, 0, R},
+      {"UPDATE Corvane SET reports = reports+1, good = good+1 WHERE id=57", false, 0, R},
+      {"UPDATE Corvane SET report = report+1 WHERE id=57", false, 0, R},
   };
   for (const auto& c : cases) {
     auto r = RecogniseVote(c.text);
     EXPECT_EQ(r.ok, c.ok) << c.text << " -> " << r.error;
     if (r.ok && c.ok) {
       EXPECT_EQ(r.value.id, c.id) << c.text;
-      EXPECT_EQ(r.value.good, c.good) << c.text;
+      EXPECT_EQ(r.value.counter, c.counter) << c.text;
     }
   }
 }
@@ -227,9 +236,13 @@ TEST(HttpForm, RoundTripOfTheGameStatementsAsBrowsersEncodeThem) {
 TEST(HttpStatement, TheGamesOwnStatementsAreRecognised) {
   auto vote = RecogniseVote(wire::VoteStatement(false, 77));
   ASSERT_TRUE(vote.ok) << vote.error;
-  EXPECT_FALSE(vote.value.good);
+  EXPECT_EQ(vote.value.counter, VoteCounter::Bad);
   EXPECT_EQ(vote.value.id, 77);
-  EXPECT_TRUE(RecogniseVote(wire::VoteStatement(true, 1)).value.good);
+  EXPECT_EQ(RecogniseVote(wire::VoteStatement(true, 1)).value.counter, VoteCounter::Good);
+  auto report = RecogniseVote(wire::ReportStatement(-1));
+  ASSERT_TRUE(report.ok) << report.error;
+  EXPECT_EQ(report.value.counter, VoteCounter::Report);
+  EXPECT_EQ(report.value.id, -1);
   auto soft = RecogniseSoft(wire::SoftStatement("Tovalo", "2.1.7", 1));
   ASSERT_TRUE(soft.ok) << soft.error;
   EXPECT_EQ(soft.value.version, "2.1.7");

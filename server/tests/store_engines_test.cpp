@@ -280,6 +280,55 @@ TEST_P(StoreEngine, VotesCountAndUnknownIdsAreNotFound) {
   EXPECT_EQ(nlohmann::json::parse(s->FeedJson("en", 0, 2).value)[0].size(), 4u);
 }
 
+// Titles of the feed a store answers now.
+std::vector<std::string> FeedTitles(Store& s) {
+  auto feed = s.FeedJson("en", 0, 2);
+  EXPECT_TRUE(feed) << feed.error;
+  std::vector<std::string> out;
+  for (const auto& c : nlohmann::json::parse(feed.value)) out.push_back(c["title"]);
+  return out;
+}
+
+TEST_P(StoreEngine, ReportsAndADislikedShareTakeAChallengeOutOfEveryFeed) {
+  StoreOptions o = Unseeded();
+  o.prune = {2, 50, 4};  // 2 reports; more than half dislikes among 4 votes or more
+  auto s = Open(*db_, o);
+  auto other = Open(*db_, o);  // a second instance on the same database
+  ASSERT_TRUE(s && other);
+  ASSERT_TRUE(s->Import({Row("en", 0, "Reported", "a"), Row("en", 0, "Disliked", "b"), Row("en", 0, "Few votes", "c"),
+                         Row("en", 0, "Even", "d")}));
+  const std::vector<std::string> all = {"Reported", "Disliked", "Few votes", "Even"};
+  ASSERT_EQ(FeedTitles(*s), all);
+  ASSERT_EQ(FeedTitles(*other), all);  // both caches filled
+
+  const auto reported = IdOf(*s, "Reported"), disliked = IdOf(*s, "Disliked"), few = IdOf(*s, "Few votes"),
+             even = IdOf(*s, "Even");
+  ASSERT_EQ(s->Vote(reported, VoteKind::Report).status, StoreStatus::Ok);
+  EXPECT_EQ(FeedTitles(*s), all) << "one report is below the limit";
+  ASSERT_EQ(s->Vote(reported, VoteKind::Report).status, StoreStatus::Ok);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(s->Vote(even, VoteKind::Good).status, StoreStatus::Ok);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(s->Vote(even, VoteKind::Bad).status, StoreStatus::Ok);  // 50 %: not more
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(s->Vote(few, VoteKind::Bad).status, StoreStatus::Ok);   // 3 votes: too few
+  ASSERT_EQ(s->Vote(disliked, VoteKind::Good).status, StoreStatus::Ok);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(other->Vote(disliked, VoteKind::Bad).status, StoreStatus::Ok);  // 75 %
+  EXPECT_EQ(s->Vote(reported + 1000, VoteKind::Report).status, StoreStatus::NotFound);
+
+  // The instance that took the vote drops the card at once; the other learns of
+  // it through the content counter, within its usual look.
+  const std::vector<std::string> kept = {"Few votes", "Even"};
+  EXPECT_EQ(FeedTitles(*other), kept);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 40 && seen != kept; ++i) {
+    seen = FeedTitles(*s);
+    if (seen != kept) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(seen, kept);
+
+  auto stats = s->Stats();
+  ASSERT_TRUE(stats);
+  for (const auto& r : stats.value) EXPECT_EQ(r.reports, r.title == "Reported" ? 2 : 0) << r.title;
+}
+
 TEST_P(StoreEngine, ConcurrentVotesAreAllCountedExactly) {
   auto s = Open(*db_, Unseeded());
   auto other = Open(*db_, Unseeded());  // a second server on the same database

@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "engine/Color.h"
 #include "engine/SeededRandom.h"
 #include "engine/TermTable.h"
+#include "game/content/CardCheck.h"
 #include "game/content/JsonHelper.h"
 #include "game/core/FinalString.h"
 #include "platform/native/HtmlLayout.h"
@@ -23,9 +26,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kPlaceholders[] = {"{Player1}", "{Player2}", "{sips}", "{AtoZ}"};
-constexpr const char* kDuelForms[] = {"<b>{Player1}</b> vs <b>{Player2}</b>", "<b>{Player1} vs {Player2}</b>"};
-constexpr int kSipAmounts[] = {1, 2, 5};
+constexpr int kSipAmounts[] = {1, 2, 5, 9};
 constexpr const char* kFirstName = "Ann";
 constexpr const char* kSecondName = "Bob";
 
@@ -57,6 +58,35 @@ std::string Quote(const std::string& text) {
   std::size_t cut = kMax;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
   return "\"" + text.substr(0, cut) + "...\"";
+}
+
+constexpr auto kRuleSyntax = std::regex::ECMAScript | std::regex::icase;
+
+struct CompiledRule {
+  std::regex re;
+  std::optional<std::regex> unless;
+  const TextRule* rule;
+
+  bool Catches(const std::string& text) const {
+    return std::regex_search(text, re) && !(unless && std::regex_search(text, *unless));
+  }
+};
+
+std::vector<CompiledRule> Compile(const std::vector<TextRule>& rules) {
+  std::vector<CompiledRule> out;
+  for (const auto& r : rules) {
+    std::optional<std::regex> unless;
+    if (!r.unless.empty()) unless.emplace(r.unless, kRuleSyntax);
+    out.push_back({std::regex(r.pattern, kRuleSyntax), std::move(unless), &r});
+  }
+  return out;
+}
+
+std::vector<std::string> Broken(const std::vector<CompiledRule>& rules, const std::string& text) {
+  std::vector<std::string> out;
+  for (const auto& r : rules)
+    if (r.Catches(text)) out.push_back(r.rule->reason);
+  return out;
 }
 
 bool ReadFile(const std::filesystem::path& path, std::string& out) {
@@ -100,73 +130,13 @@ struct Checker {
   std::map<std::string, std::map<std::string, std::string>> terms;  // language -> term -> text
   std::size_t colours = 0;
   bool haveColours = false;
+  std::map<std::string, std::vector<TextRule>> rules;           // language -> its rules
+  std::map<std::string, std::vector<CompiledRule>> compiled;    // the same, ready to match
 
   void Fault(std::string where, std::string fault) { findings.push_back({std::move(where), std::move(fault)}); }
 
-  // Rich text: only <b>, <color=#RRGGBB[AA]> and their closing tags, nested properly.
-  void CheckTags(const std::string& where, const std::string& text) {
-    std::vector<std::string> open;
-    std::size_t at = 0;
-    while ((at = text.find('<', at)) != std::string::npos) {
-      std::size_t end = text.find('>', at);
-      if (end == std::string::npos) {
-        Fault(where, "a '<' that opens no tag");
-        return;
-      }
-      const std::string tag = text.substr(at + 1, end - at - 1);
-      at = end + 1;
-      if (tag == "b") {
-        open.push_back("b");
-      } else if (tag.rfind("color=", 0) == 0) {
-        const std::string colour = tag.substr(6);
-        const bool hex = colour.size() >= 2 && colour[0] == '#' &&
-                         colour.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-        if (!hex || (colour.size() != 7 && colour.size() != 9)) {
-          Fault(where, "tag <" + tag + "> has no colour #RRGGBB");
-          return;
-        }
-        open.push_back("color");
-      } else if (tag == "/b" || tag == "/color") {
-        if (open.empty() || open.back() != tag.substr(1)) {
-          Fault(where, "closing tag <" + tag + "> without its opening tag");
-          return;
-        }
-        open.pop_back();
-      } else {
-        Fault(where, "tag <" + tag + "> is not one the cards show (only <b> and <color=#RRGGBB>)");
-        return;
-      }
-    }
-    if (!open.empty()) Fault(where, "tag <" + open.back() + "> is never closed");
-  }
-
-  // The placeholders of a template, before the game touches it.
-  void CheckPlaceholders(const std::string& where, const std::string& text, bool offline) {
-    std::size_t at = 0;
-    while ((at = text.find('{', at)) != std::string::npos) {
-      std::size_t end = text.find('}', at);
-      if (end == std::string::npos) {
-        Fault(where, "a '{' that closes nowhere");
-        break;
-      }
-      const std::string token = text.substr(at, end - at + 1);
-      bool known = false;
-      for (const char* p : kPlaceholders) known = known || token == p;
-      if (!known) Fault(where, "unknown placeholder " + token);
-      at = end + 1;
-    }
-    if (text.find('}') != std::string::npos && text.find('{') == std::string::npos)
-      Fault(where, "a '}' that opens nowhere");
-    for (std::size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p + 1)) {
-      if (p + 1 >= text.size()) break;
-      const char next = text[p + 1];
-      const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
-      if (!letter) continue;
-      if (!offline && (next == 's' || next == 'a'))
-        Fault(where, std::string("placeholder %") + next + " belongs to the offline sets only");
-      else if (offline && next != 's' && next != 'a')
-        Fault(where, std::string("unknown placeholder %") + next);
-    }
+  void Report(const std::string& where, const std::vector<HelperClass::CardProblem>& problems) {
+    for (const auto& p : problems) Fault(where, HelperClass::DescribeCardProblem(p));
   }
 
   void CheckForeignMarkers(const std::string& where, const std::string& language, const std::string& text) {
@@ -208,15 +178,41 @@ struct Checker {
 
   // A card text (seed content, offline set after %s/%a became names, the rate dare).
   void CheckCardText(const std::string& where, const std::string& language, const std::string& raw, bool offline) {
-    CheckPlaceholders(where, raw, offline);
+    Report(where, HelperClass::CheckCardTemplate(raw, offline));
     CheckForeignMarkers(where, language, raw);
-    CheckTags(where, raw);
     std::string text = raw;
     if (offline) {
       HelperClass::ReplaceAllText(text, "%s", "{Player1}");
       HelperClass::ReplaceAllText(text, "%a", "{Player2}");
     }
     CheckFinished(where, language, text);
+    auto mine = compiled.find(language);
+    if (mine != compiled.end())
+      for (const auto& reason : Broken(mine->second, text)) Fault(where, reason);
+  }
+
+  void LoadRules() {
+    if (!data.rulesFile) return;
+    const std::string file = "tools/content_check/rules.json";
+    std::string error;
+    rules = ParseRules(*data.rulesFile, &error);
+    if (!error.empty()) Fault(file, error);
+    for (const auto& [language, list] : rules) {
+      bool known = false;
+      for (const auto& l : options.languages) known = known || l.name == language;
+      if (!known) {
+        Fault(file, "rules for \"" + language + "\", which is not a language the game ships");
+        continue;
+      }
+      compiled[language] = Compile(list);
+      // Each rule proves itself on its own two examples.
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& one = compiled[language][i];
+        const std::string where = file + ": " + language + " rule " + std::to_string(i) + " " + Quote(list[i].pattern);
+        if (!one.Catches(list[i].fails)) Fault(where, "does not catch its own failing example");
+        if (one.Catches(list[i].passes)) Fault(where, "catches its own passing example");
+      }
+    }
   }
 
   void CheckPlainTerm(const std::string& where, const std::string& language, const std::string& text) {
@@ -227,7 +223,7 @@ struct Checker {
     const auto own = OwnMarkers(language);
     for (const auto& m : own)
       if (text.find(m) != std::string::npos) Fault(where, "plural marker \"" + m + "\" in a text shown as it is");
-    CheckTags(where, text);
+    Report(where, HelperClass::CheckRichText(text));
   }
 
   bool LoadLanguages() {
@@ -371,8 +367,11 @@ struct Checker {
         CheckStatement(lang, text);
       else if (key.rfind("content", 0) == 0 && key.size() == 8 && key[7] >= '0' && key[7] <= '9')
         ;  // offline sets below
-      else if (key == "Rate dare")
+      else if (key == "Rate dare") {
         CheckCardText(where, lang.name, text, /*offline=*/false);
+        if (text.find("{sips}") != std::string::npos)
+          Fault(where, "asks for a rating, so it never asks for a drink: no {sips} in it");
+      }
       else
         CheckPlainTerm(where, lang.name, text);
     }
@@ -391,7 +390,7 @@ struct Checker {
     }
     // The feed the service would send for it, read by the game's own reader.
     json feed = json::array();
-    std::size_t normal = 0, duels = 0;
+    std::size_t normal = 0, duels = 0, normalForTwo = 0;
     std::map<std::string, int> seen;
     for (std::size_t i = 0; i < doc.size(); ++i) {
       const json& r = doc[i];
@@ -413,18 +412,18 @@ struct Checker {
                          std::to_string(colours) + " colours)");
       const long long players = r["players"].get<long long>();
       if (players < 2) Fault(where, "\"players\" is " + std::to_string(players) + "; every card needs 2 or more");
+      if (category == options.teamCategory && players > 2)
+        Fault(where, "\"players\" is " + std::to_string(players) +
+                         ", but a team game asks for 2, so this card is never dealt");
       if (title.find_first_not_of(" ") == std::string::npos) Fault(where, "empty title");
       CheckPlainTerm(where + " (title)", lang.name, title);
-      const bool duel = question.find("vs") != std::string::npos;
-      if (duel) {
+      if (HelperClass::IsDuelText(question)) {
         ++duels;
-        bool form = false;
-        for (const char* f : kDuelForms) form = form || question.find(f) != std::string::npos;
-        if (!form)
-          Fault(where, "holds \"vs\", so the game takes it for a duel, but not in the form <b>{Player1}</b> vs "
-                       "<b>{Player2}</b>");
+        if (players > 2)
+          Fault(where, "a duel needs only its two players, but \"players\" is " + std::to_string(players));
       } else {
         ++normal;
+        if (players <= 2) ++normalForTwo;
       }
       if (!seen.emplace(question, static_cast<int>(i)).second)
         Fault(where, "duplicate of challenge " + std::to_string(seen[question]) + " in this category");
@@ -438,6 +437,9 @@ struct Checker {
     if (normal < options.minNormalChallenges)
       Fault(file, std::to_string(normal) + " normal challenges, fewer than " +
                       std::to_string(options.minNormalChallenges));
+    if (normalForTwo < options.minTwoPlayerChallenges)
+      Fault(file, std::to_string(normalForTwo) + " normal challenges for two players (\"players\" <= 2), fewer than " +
+                      std::to_string(options.minTwoPlayerChallenges));
     if (duels < options.minDuelChallenges)
       Fault(file, std::to_string(duels) + " duel challenges, fewer than " + std::to_string(options.minDuelChallenges));
   }
@@ -488,6 +490,7 @@ struct Checker {
   }
 
   void Run() {
+    LoadRules();
     if (!LoadLanguages())
       Fault("i18n/" + options.referenceLanguage + ".json", "the reference language is missing or unreadable");
     CheckLayouts();
@@ -509,10 +512,60 @@ const std::vector<Language>& ShippedLanguages() {
   return languages;
 }
 
+std::map<std::string, std::vector<TextRule>> ParseRules(const std::string& text, std::string* error) {
+  std::map<std::string, std::vector<TextRule>> out;
+  auto fail = [&](const std::string& why) {
+    if (error && error->empty()) *error = why;
+  };
+  json doc = json::parse(text, nullptr, false);
+  if (!doc.is_object()) {
+    fail("is not a JSON object of language -> rules");
+    return out;
+  }
+  for (auto& [language, list] : doc.items()) {
+    if (!list.is_array()) {
+      fail("the rules of " + language + " are not an array");
+      continue;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& r = list[i];
+      const std::string where = language + " rule " + std::to_string(i);
+      bool complete = r.is_object();
+      for (const char* field : {"pattern", "reason", "fails", "passes"})
+        complete = complete && r.contains(field) && r[field].is_string() && !r[field].get<std::string>().empty();
+      if (!complete) {
+        fail(where + " needs the texts \"pattern\", \"reason\", \"fails\" and \"passes\"");
+        continue;
+      }
+      TextRule rule{r["pattern"], r["reason"], r["fails"], r["passes"], ""};
+      if (r.contains("unless")) {
+        if (!r["unless"].is_string() || r["unless"].get<std::string>().empty()) {
+          fail(where + " has an \"unless\" that is not a text");
+          continue;
+        }
+        rule.unless = r["unless"];
+      }
+      try {
+        std::regex check(rule.pattern, kRuleSyntax);
+        if (!rule.unless.empty()) std::regex also(rule.unless, kRuleSyntax);
+      } catch (const std::regex_error& e) {
+        fail(where + " " + Quote(rule.pattern) + " is not a regular expression: " + e.what());
+        continue;
+      }
+      out[language].push_back(std::move(rule));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> BrokenRules(const std::vector<TextRule>& rules, const std::string& text) {
+  return Broken(Compile(rules), text);
+}
+
 bool HasServerRecogniser() { return TOVALO_CONTENT_CHECK_SERVER != 0; }
 
 std::vector<Finding> Check(const DataSet& data, const Options& options) {
-  Checker checker{data, options, {}, {}, {}, 0, false};
+  Checker checker{data, options, {}, {}, {}, 0, false, {}, {}};
   checker.Run();
   return std::move(checker.findings);
 }
@@ -527,6 +580,7 @@ DataSet LoadTree(const std::string& root, const Options& options) {
       if (ReadFile(fs::path(root) / "content" / lang.code / ("category-" + std::to_string(c) + ".json"), text))
         data.contentFiles[lang.code][c] = text;
   }
+  if (ReadFile(fs::path(root) / "tools" / "content_check" / "rules.json", text)) data.rulesFile = text;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(root) / "layout", ec))
     if (entry.path().extension() == ".html" && ReadFile(entry.path(), text))

@@ -1,7 +1,9 @@
 // One small data set that passes, and one fault at a time put into it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "ContentCheck.h"
@@ -17,6 +19,7 @@ struct Fixture {
   std::map<std::string, json> langs;
   std::map<std::string, json> content;  // code -> category 0 records
   std::string layout;
+  json rules;
 
   Fixture() {
     langs["English"] = {
@@ -24,7 +27,7 @@ struct Fixture {
          "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = %mode% AND players <= "},
         {"content0", "0_0_%s, sing a song or drink {sips} sip(s).&1_1_%s and %a swap seats, or both drink {sips} sip(s)."},
         {"Category0", "Warm-up"}, {"Category1", "Challenge"},
-        {"Rate dare", "Dare: {Player1}, rate us or drink {sips} sip(s)!"},
+        {"Rate dare", "Dare: {Player1}, rate us in the store!"},
         {"Cheers", "Cheers!"}, {"Cheers soft", "Let's play!"}, {"Cat1", "Hot"}, {"Cat1 soft", "Flirty"},
         {"flagname", "en"}, {"server app name", "Tovalo"}, {"Notification 1 - test", "Back tonight?"},
         {"Notification 2 - test", "Friday!"}, {"Notification 3 - test", "Saturday!"},
@@ -34,7 +37,7 @@ struct Fixture {
          "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'pl' AND category = %mode% AND players <= "},
         {"content0", "0_0_%s, zaśpiewaj piosenkę albo wypij {sips} łyk(-ów).&1_1_%s i %a zamieniają się miejscami albo oboje piją {sips} łyk(-ów)."},
         {"Category0", "Rozgrzewka"}, {"Category1", "Wyzwanie"},
-        {"Rate dare", "Wyzwanie: {Player1}, oceń nas albo wypij {sips} łyk(-ów)!"},
+        {"Rate dare", "Wyzwanie: {Player1}, oceń nas w sklepie!"},
         {"Cheers", "Na zdrowie!"}, {"Cheers soft", "Gramy!"}, {"Cat1", "Gorąco"}, {"Cat1 soft", "Flirt"},
         {"flagname", "pl"}, {"server app name", "Tovalo"}, {"Notification 1 - test", "Gramy dziś?"},
         {"Notification 2 - test", "Piątek!"}, {"Notification 3 - test", "Sobota!"},
@@ -51,6 +54,11 @@ struct Fixture {
     layout = R"(<!doctype html><html><body><main data-colscat="#111111 #222222 #333333">
       <button data-term="Next card">Next</button><button aria-label="Back" data-aria-term="Back"></button>
       </main></body></html>)";
+    rules = {{"Polish",
+              json::array({{{"pattern", "(oddaj|daj) [a-ząćęłńóśźż]+ \\{Player[12]\\}"},
+                            {"reason", "a name after \"oddaj kolejkę\" needs the dative"},
+                            {"fails", "{Player1}, oddaj kolejkę {Player2}."},
+                            {"passes", "{Player2}, przejmujesz kolejkę."}}})}};
   }
 
   DataSet Build() const {
@@ -58,6 +66,7 @@ struct Fixture {
     for (const auto& [name, terms] : langs) d.languageFiles[name] = terms.dump();
     for (const auto& [code, records] : content) d.contentFiles[code][0] = records.dump();
     d.layoutFiles["Gameplay.html"] = layout;
+    d.rulesFile = rules.dump();
     return d;
   }
 };
@@ -69,6 +78,8 @@ Options SmallOptions() {
   o.minOfflineChallenges = 2;
   o.minNormalChallenges = 2;
   o.minDuelChallenges = 1;
+  o.minTwoPlayerChallenges = 1;
+  o.teamCategory = -1;
   return o;
 }
 
@@ -84,6 +95,7 @@ struct FaultCase {
   const char* where;  // part of the place the finding names
   const char* fault;  // part of its description
   bool needsServer = false;
+  void (*tune)(Options&) = nullptr;
 };
 
 void Question(Fixture& f, const char* code, int i, const char* text) { f.content[code][i]["question"] = text; }
@@ -202,6 +214,34 @@ const FaultCase kCases[] = {
      "content/en/category-0.json", "feed reader: feed element 0 skipped"},
     {"TooFewDuels", [](Fixture& f) { f.content["pl"].erase(2); }, "content/pl/category-0.json",
      "0 duel challenges, fewer than 1"},
+    {"DuelForMoreThanTwo", [](Fixture& f) { f.content["en"][2]["players"] = 3; }, "content/en/category-0.json: challenge 2",
+     "a duel needs only its two players"},
+    {"TooFewCardsForTwoPlayers",
+     [](Fixture& f) {
+       f.content["en"][0]["players"] = 3;
+       f.content["en"][1]["players"] = 4;
+     },
+     "content/en/category-0.json", "0 normal challenges for two players"},
+    {"TeamCardForMoreThanTwo", [](Fixture& f) { f.content["pl"][0]["players"] = 4; }, "content/pl/category-0.json: challenge 0",
+     "a team game asks for 2", false, [](Options& o) { o.teamCategory = 0; }},
+    {"RateDareAsksForADrink",
+     [](Fixture& f) { f.langs["English"]["Rate dare"] = "Dare: {Player1}, rate us or drink {sips} sip(s)!"; },
+     "i18n/English.json: term \"Rate dare\"", "never asks for a drink"},
+    {"RuleCatchesASeedCard", [](Fixture& f) { Question(f, "pl", 0, "{Player1}, oddaj kolejkę {Player2} albo wypij {sips} łyk(-ów)."); },
+     "content/pl/category-0.json: challenge 0", "needs the dative"},
+    {"RuleCatchesAnOfflineCard",
+     [](Fixture& f) { f.langs["Polish"]["content0"] = f.langs["Polish"]["content0"].get<std::string>() + "&0_2_%s, daj kolejkę %a."; },
+     "i18n/Polish.json: term \"content0\", challenge 2", "needs the dative"},
+    {"RuleMissesItsOwnExample", [](Fixture& f) { f.rules["Polish"][0]["fails"] = "{Player1}, podaj sól."; },
+     "rules.json: Polish rule 0", "does not catch its own failing example"},
+    {"RuleCatchesItsNearExample", [](Fixture& f) { f.rules["Polish"][0]["passes"] = "{Player1}, daj kolejkę {Player2}."; },
+     "rules.json: Polish rule 0", "catches its own passing example"},
+    {"RuleThatIsNoPattern", [](Fixture& f) { f.rules["Polish"][0]["pattern"] = "(oddaj"; }, "rules.json",
+     "is not a regular expression"},
+    {"RuleWithoutExamples", [](Fixture& f) { f.rules["Polish"][0].erase("passes"); }, "rules.json",
+     "needs the texts"},
+    {"RulesForALanguageNotShipped", [](Fixture& f) { f.rules["Klingon"] = f.rules["Polish"]; }, "rules.json",
+     "\"Klingon\", which is not a language the game ships"},
 };
 
 class ContentCheckFaults : public testing::TestWithParam<FaultCase> {};
@@ -216,11 +256,33 @@ TEST_P(ContentCheckFaults, IsNamedWithItsPlace) {
   if (c.needsServer && !contentcheck::HasServerRecogniser()) GTEST_SKIP() << "built without the server";
   Fixture f;
   c.inject(f);
-  auto findings = Check(f.Build(), SmallOptions());
+  Options options = SmallOptions();
+  if (c.tune) c.tune(options);
+  auto findings = Check(f.Build(), options);
   bool found = false;
   for (const auto& x : findings)
     found = found || (x.where.find(c.where) != std::string::npos && x.fault.find(c.fault) != std::string::npos);
   EXPECT_TRUE(found) << "wanted at \"" << c.where << "\": \"" << c.fault << "\"; got:\n" << Describe(findings);
+}
+
+// Every rule of the real data catches its failing example and its passing one
+// gets through all the rules of its language, so a rule that catches good cards
+// shows here, not as a writer's puzzle.
+TEST(ContentCheck, RealRulesCatchTheirExampleAndSpareTheNearOne) {
+  std::ifstream in(std::string(TOVALO_SOURCE_DIR) + "/tools/content_check/rules.json");
+  ASSERT_TRUE(in) << "rules.json not found";
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  const auto rules = contentcheck::ParseRules(text, &error);
+  ASSERT_EQ(error, "");
+  ASSERT_FALSE(rules.empty());
+  for (const auto& [language, list] : rules)
+    for (const auto& rule : list) {
+      const auto caught = contentcheck::BrokenRules({rule}, rule.fails);
+      EXPECT_EQ(caught.size(), 1u) << language << ": " << rule.pattern << " misses " << rule.fails;
+      const auto spared = contentcheck::BrokenRules(list, rule.passes);
+      EXPECT_TRUE(spared.empty()) << language << ": " << rule.passes << " is caught: " << spared.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, ContentCheckFaults, testing::ValuesIn(kCases),

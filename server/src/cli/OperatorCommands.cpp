@@ -1,4 +1,5 @@
 // Operator subcommands: import, export, soft, stats, migrate.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -127,12 +128,13 @@ const char* const kSoftHelp =
     "Example: tovalo-server soft set Tovalo 2.1.7 1 normal\n";
 
 const char* const kStatsHelp =
-    "usage: tovalo-server stats [--db PATH_OR_URL] [--lang xx] [--category N] [--limit N]\n"
+    "usage: tovalo-server stats [--db PATH_OR_URL] [--lang xx] [--category N] [--limit N] [--reported]\n"
     "\n"
-    "Likes and dislikes per challenge, the least liked first (likes minus dislikes,\n"
-    "then the most dislikes).\n"
+    "Likes, dislikes and reports per challenge, the least liked first (likes minus\n"
+    "dislikes, then the most dislikes); with --reported, the most reported first.\n"
     "\n"
     "options:\n"
+    "  --reported         the most reported first (challenges without a report left out)\n"
     "  --lang xx          only this language\n"
     "  --category N       only this server category (0 to 4)\n"
     "  --limit N          at most N lines\n";
@@ -256,7 +258,7 @@ int CmdStats(int argc, char** argv) {
   const std::string help = WithDb(kStatsHelp);
   Parsed p;
   std::string error;
-  if (!ParseArgs(argc, argv, {{"lang", true}, {"category", true}, {"limit", true}}, &p, &error))
+  if (!ParseArgs(argc, argv, {{"lang", true}, {"category", true}, {"limit", true}, {"reported", false}}, &p, &error))
     return Usage("stats", error, help.c_str());
   if (p.help) return std::fputs(help.c_str(), stdout), kOk;
   std::optional<std::string> lang;
@@ -270,13 +272,20 @@ int CmdStats(int argc, char** argv) {
   if (!store) return Runtime("stats", error);
   auto r = store->Stats();
   if (!r) return Runtime("stats", r.error);
-  std::printf("%8s %-4s %3s %7s %7s  %s\n", "id", "lang", "cat", "likes", "dislikes", "title / question");
+  const bool reported = p.opts.count("reported") > 0;
+  if (reported) {
+    std::erase_if(r.value, [](const ChallengeRow& c) { return c.reports == 0; });
+    std::stable_sort(r.value.begin(), r.value.end(),
+                     [](const ChallengeRow& a, const ChallengeRow& b) { return a.reports > b.reports; });
+  }
+  std::printf("%8s %-4s %3s %7s %8s %7s  %s\n", "id", "lang", "cat", "likes", "dislikes", "reports", "title / question");
   int shown = 0;
   for (const auto& c : r.value) {
     if ((lang && c.lang != *lang) || (category && c.category != *category)) continue;
     if (shown++ >= limit) break;
-    std::printf("%8lld %-4s %3d %7lld %7lld  %s / %s\n", static_cast<long long>(c.id), c.lang.c_str(), c.category,
-                static_cast<long long>(c.good), static_cast<long long>(c.bad), c.title.c_str(), c.question.c_str());
+    std::printf("%8lld %-4s %3d %7lld %8lld %7lld  %s / %s\n", static_cast<long long>(c.id), c.lang.c_str(),
+                c.category, static_cast<long long>(c.good), static_cast<long long>(c.bad),
+                static_cast<long long>(c.reports), c.title.c_str(), c.question.c_str());
   }
   return kOk;
 }

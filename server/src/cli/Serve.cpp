@@ -37,10 +37,27 @@ const NumberOption kNumbers[] = {
      [](long n, http::ServerOptions* o, double*, double*) { o->headerDeadline = std::chrono::milliseconds(n); }},
     {"body-idle-ms", 50, 600000,
      [](long n, http::ServerOptions* o, double*, double*) { o->bodyIdle = std::chrono::milliseconds(n); }},
+    {"request-timeout-ms", 50, 600000,
+     [](long n, http::ServerOptions* o, double*, double*) { o->requestDeadline = std::chrono::milliseconds(n); }},
+    {"max-connections-per-address", 1, 1000000,
+     [](long n, http::ServerOptions* o, double*, double*) { o->maxPerAddress = static_cast<std::size_t>(n); }},
     {"header-limit", 1024, 1024 * 1024,
      [](long n, http::ServerOptions* o, double*, double*) { o->headerLimit = static_cast<std::size_t>(n); }},
     {"body-limit", 1024, 1024 * 1024,
      [](long n, http::ServerOptions* o, double*, double*) { o->bodyLimit = static_cast<std::size_t>(n); }},
+};
+
+// When a challenge leaves every feed (the store's prune rules).
+struct PruneOption {
+  const char* name;
+  long lo, hi;
+  int PruneRules::*field;
+};
+
+const PruneOption kPruneOptions[] = {
+    {"prune-reports", 0, 1000000, &PruneRules::reports},
+    {"prune-dislike-percent", 0, 100, &PruneRules::dislikePercent},
+    {"prune-min-votes", 0, 1000000, &PruneRules::minVotes},
 };
 
 constexpr char kUsage[] =
@@ -63,11 +80,19 @@ constexpr char kUsage[] =
     "  --threads N               I/O threads (default: number of cores, at most 64)\n"
     "  --handler-threads N       threads for the posts that wait on the store (default 32; 0 = on I/O threads)\n"
     "  --soft-when-unknown yes|no  soft wording for an app version without a row (default yes)\n"
-    "  --max-connections N       open connections served at once; more are closed (default 10000)\n"
+    "  --max-connections N       open connections served at once; more are closed (default 10000,\n"
+    "                            lowered at start to fit the descriptor limit, RLIMIT_NOFILE)\n"
+    "  --max-connections-per-address N  open connections of one client address, IPv6 per /64;\n"
+    "                            more are closed (default 100)\n"
     "  --header-timeout-ms N     deadline for a whole request header (default 10000)\n"
     "  --body-idle-ms N          longest pause inside a request body (default 5000)\n"
+    "  --request-timeout-ms N    deadline for a whole request, header and body, from when the\n"
+    "                            connection waits for it (default 15000)\n"
     "  --header-limit N          largest request header in bytes (default 8192)\n"
     "  --body-limit N            largest request body in bytes (default 16384)\n"
+    "  --prune-reports N         a challenge with N reports leaves every feed (default 5; 0 = never)\n"
+    "  --prune-dislike-percent R so does one with more than R % dislikes ... (default 75)\n"
+    "  --prune-min-votes M       ... among at least M likes and dislikes (default 20; 0 = never)\n"
     "  --no-access-log           no access-log line per request on stdout\n"
     "  --help                    this text\n";
 
@@ -101,6 +126,7 @@ int CmdServe(int argc, char** argv) {
                                  {"tls-listen", true}, {"tls-cert", true},  {"tls-key", true},
                                  {"soft-when-unknown", true}, {"no-access-log", false}};
   for (const auto& n : kNumbers) defs.push_back({n.name, true});
+  for (const auto& n : kPruneOptions) defs.push_back({n.name, true});
   Parsed p;
   std::string error;
   if (!ParseArgs(argc, argv, defs, &p, &error)) return Usage(error);
@@ -131,6 +157,13 @@ int CmdServe(int argc, char** argv) {
     if (*v != "yes" && *v != "no") return Usage("--soft-when-unknown takes yes or no");
     storeOptions.softWhenUnknown = *v == "yes";
   }
+  for (const auto& n : kPruneOptions) {
+    if (const std::string* v = opt_of(n.name)) {
+      long value = 0;
+      if (!ParseNumber(n.name, *v, n.lo, n.hi, &value, &error)) return Usage(error);
+      storeOptions.prune.*n.field = static_cast<int>(value);
+    }
+  }
   std::string staticDir = DefaultStaticDir();
   if (const std::string* v = opt_of("static")) staticDir = *v == "none" ? std::string() : *v;
 
@@ -159,6 +192,15 @@ int CmdServe(int argc, char** argv) {
   if (!store) {
     std::fprintf(stderr, "tovalo-server serve: cannot open the database: %s\n", error.c_str());
     return 1;
+  }
+
+  // A file SQLite may only read opens without a word: say so now rather
+  // than with the first refused vote.
+  if (WriteHealth w = store->CheckWrites(); !w.ok) {
+    std::fprintf(stderr,
+                 "tovalo-server serve: warning: the database cannot be written (%s): %s; votes fail and /healthz "
+                 "answers 503 until it can\n",
+                 w.problem.c_str(), w.error.c_str());
   }
 
   http::RateLimiter limiter(voteRate, voteBurst);

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "http/AcceptEncoding.h"
+#include "http/FailureLog.h"
 #include "http/FormDecoder.h"
 #include "http/Gzip.h"
 #include "http/RateLimiter.h"
+#include "http/SecurityHeaders.h"
 #include "http/StaticFiles.h"
 #include "http/Statement.h"
 
@@ -37,9 +39,7 @@ HeadBuilder PostHead(std::string_view contentType) {
   HeadBuilder h(200, "OK");
   h.Field("Server", kServerName);
   h.Field("Content-Type", contentType);
-  h.Field("Cache-Control", "no-store");
-  h.Field("X-Content-Type-Options", "nosniff");
-  h.Field("Referrer-Policy", "no-referrer");
+  ForEachSecurityField(AnswerKind::Service, kServiceCsp, [&](std::string_view n, std::string_view v) { h.Field(n, v); });
   return h;
 }
 
@@ -78,16 +78,20 @@ Reply Ready(Prebuilt p) {
   return r;
 }
 
+void LogStoreError(const std::string& what, const std::string& error) {
+  static FailureLog log;
+  if (auto line = log.Line(what + "|" + error, "tovalo-server: store error on " + what + ": " + error))
+    std::fprintf(stderr, "%s\n", line->c_str());
+}
+
 Reply StoreFailure(const Request& req, const std::string& what, const std::string& error) {
   // The reason goes to the operator's log, not to the client.
-  std::fprintf(stderr, "tovalo-server: store error on %s: %s\n", what.c_str(), error.c_str());
+  LogStoreError(what, error);
   return Built(TextResponse(bhttp::status::service_unavailable, "storage unavailable", req.version(), req.keep_alive()));
 }
 
 Reply Text(const Request& req, std::string body) {
-  Response res = TextResponse(bhttp::status::ok, std::move(body), req.version(), req.keep_alive());
-  res.set(bhttp::field::cache_control, "no-store");
-  return Built(std::move(res));
+  return Built(TextResponse(bhttp::status::ok, std::move(body), req.version(), req.keep_alive()));
 }
 
 Reply BadRequest(const Request& req, std::string reason) {
@@ -199,7 +203,10 @@ std::optional<Reply> HandlePost(const Request& req, const Route& route, const Se
   }
   auto q = RecogniseVote(query);
   if (!q.ok) return BadRequest(req, q.error);
-  auto r = ctx.store->Vote(q.value.id, q.value.good ? VoteKind::Good : VoteKind::Bad);
+  const VoteKind kind = q.value.counter == VoteCounter::Good     ? VoteKind::Good
+                        : q.value.counter == VoteCounter::Report ? VoteKind::Report
+                                                                 : VoteKind::Bad;
+  auto r = ctx.store->Vote(q.value.id, kind);
   if (r.status == StoreStatus::NotFound) return NotFound(req, "no challenge with that id");
   if (r.status != StoreStatus::Ok) return StoreFailure(req, "vote", r.error);
   return Text(req, "ok");
@@ -211,23 +218,27 @@ Reply HandleHealth(const Request& req, const ServiceContext& ctx) {
   }
   auto r = ctx.store->SchemaVersion();
   if (r.status != StoreStatus::Ok) return StoreFailure(req, "health check", r.error);
-  Reply res = Text(req, "ok");
-  if (req.method() == bhttp::verb::head) res.built.body().clear();
-  return res;
+  // Reads working is not enough: a database that takes no votes is not well.
+  WriteHealth w = ctx.store->CheckWrites();
+  if (!w.ok) {
+    LogStoreError("writes", w.error);
+    return Built(TextResponse(bhttp::status::service_unavailable, "writes failing: " + w.problem, req.version(),
+                              req.keep_alive()));
+  }
+  return Text(req, "ok");
 }
 
-// The refusals of the app's paths carry the app's security headers too.
-Reply WithSecurityHeaders(Reply r, const StaticFiles& files) {
+// The refusals of the app's paths carry the app's policy, as its files do.
+Reply WithAppPolicy(Reply r, const StaticFiles& files) {
   if (!files.csp().empty()) r.built.set("Content-Security-Policy", files.csp());
-  r.built.set("Referrer-Policy", "no-referrer");
   return r;
 }
 
 Reply HandleStatic(const Request& req, const ServiceContext& ctx) {
   const StaticEntry* file = ctx.files->Find(Sv(req.target()));
-  if (!file) return WithSecurityHeaders(NotFound(req), *ctx.files);
+  if (!file) return WithAppPolicy(NotFound(req), *ctx.files);
   if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
-    return WithSecurityHeaders(MethodNotAllowed(req, "GET, HEAD"), *ctx.files);
+    return WithAppPolicy(MethodNotAllowed(req, "GET, HEAD"), *ctx.files);
   }
   return Ready(StaticFiles::Answer(*file, req.method() == bhttp::verb::head,
                                    FieldOf(req, bhttp::field::accept_encoding),
@@ -235,10 +246,20 @@ Reply HandleStatic(const Request& req, const ServiceContext& ctx) {
                                    FieldOf(req, bhttp::field::if_modified_since)));
 }
 
+// HTTP/1.1 requires exactly one Host; HTTP/1.0 may leave it out. Never two.
+const char* HostProblem(const Request& req) {
+  std::size_t hosts = req.count(bhttp::field::host);
+  if (hosts > 1) return "more than one Host header";
+  if (hosts == 0 && req.version() >= 11) return "missing Host header";
+  return nullptr;
+}
+
 std::optional<Reply> Dispatch(const Request& req, const ServiceContext& ctx, const std::string& peer,
                               bool withoutWaiting) {
   std::optional<Reply> reply;
-  if (const Route* route = FindRoute(Sv(req.target()))) {
+  if (const char* problem = HostProblem(req)) {
+    reply = BadRequest(req, problem);
+  } else if (const Route* route = FindRoute(Sv(req.target()))) {
     if (withoutWaiting && route->wait == Wait::Always) return std::nullopt;
     if (route->kind == RouteKind::Health) {
       reply = HandleHealth(req, ctx);
@@ -251,7 +272,10 @@ std::optional<Reply> Dispatch(const Request& req, const ServiceContext& ctx, con
   } else {
     reply = NotFound(req);
   }
-  if (!reply->ready) reply->built.set(bhttp::field::server, kServerName);
+  if (!reply->ready) {
+    reply->built.set(bhttp::field::server, kServerName);
+    if (req.method() == bhttp::verb::head) DropBodyForHead(reply->built);
+  }
   return reply;
 }
 
@@ -297,11 +321,20 @@ const Route* FindRoute(std::string_view target) {
 Response TextResponse(bhttp::status status, std::string text, unsigned version, bool keepAlive) {
   Response res{status, version};
   res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
-  res.set("X-Content-Type-Options", "nosniff");
+  ForEachSecurityField(AnswerKind::Service, kServiceCsp, [&](std::string_view n, std::string_view v) {
+    res.set(boost::beast::string_view(n.data(), n.size()), boost::beast::string_view(v.data(), v.size()));
+  });
   res.body() = std::move(text);
   res.keep_alive(keepAlive);
   res.prepare_payload();
   return res;
+}
+
+void DropBodyForHead(Response& res) {
+  // The length a GET would get, and no body: bytes after the head would be
+  // read as the start of the next answer on a kept-alive connection.
+  res.content_length(res.body().size());
+  res.body().clear();
 }
 
 Reply Handle(const Request& req, const ServiceContext& ctx, const std::string& peer) {

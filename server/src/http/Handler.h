@@ -102,7 +102,11 @@ bool AcceptsGzip(std::string_view acceptEncoding);
 
 // A plain-text answer with a short reason; shared with the connection code
 // for the answers it gives before a request is complete (400, 413, 431).
+// Carries the security fields of the service's answers (SecurityHeaders.h).
 Response TextResponse(boost::beast::http::status status, std::string text, unsigned version = 11,
                       bool keepAlive = false);
+
+// The answer to a HEAD: the same head, Content-Length included, and no body.
+void DropBodyForHead(Response& res);
 
 }  // namespace tovalo::server::http

@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace tovalo::server::http {
@@ -148,12 +151,37 @@ void FlushEvery(net::steady_timer& timer, AccessLog& log) {
   });
 }
 
+// Open connections per client address (LimiterKey). The map holds only
+// addresses with a connection open, so it is bounded by maxConnections.
+class PerAddress {
+ public:
+  explicit PerAddress(std::size_t cap) : cap_(cap) {}
+  bool Take(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto [it, added] = counts_.try_emplace(key, 0);
+    if (it->second >= cap_) return false;
+    ++it->second;
+    return true;
+  }
+  void Give(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = counts_.find(key);
+    if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+  }
+
+ private:
+  std::size_t cap_;
+  std::mutex mu_;
+  std::unordered_map<std::string, std::size_t> counts_;
+};
+
 struct Shared {
   const ServerOptions& options;
   const ServiceContext& ctx;
   net::thread_pool* handlerPool;  // nullptr: handle on the I/O thread
   AccessLog log;
   std::atomic<std::size_t> connections{0};
+  PerAddress perAddress;
 };
 
 // A limit as its refusals name it: "16 KiB", "1500 bytes".
@@ -183,16 +211,17 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
  public:
+  // key is the client's share of perAddress, taken by the listener; the session gives it back.
   template <class... Args>
-  explicit Session(Shared& shared, Args&&... args) : shared_(shared), stream_(std::forward<Args>(args)...) {
+  Session(Shared& shared, std::string peer, std::string key, Args&&... args)
+      : shared_(shared), stream_(std::forward<Args>(args)...), peer_(std::move(peer)), limiterKey_(std::move(key)) {
     ++shared_.connections;
-    beast::error_code ec;
-    auto ep = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
-    peer_ = ec ? "-" : ep.address().to_string();
-    limiterKey_ = ec ? peer_ : LimiterKey(ep.address());
   }
 
-  ~Session() { --shared_.connections; }
+  ~Session() {
+    shared_.perAddress.Give(limiterKey_);
+    --shared_.connections;
+  }
 
   void Start() {
     auto self = this->shared_from_this();
@@ -215,8 +244,11 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(Opt().headerLimit));
     parser_->body_limit(Opt().bodyLimit);
-    // One deadline for the whole header, idle time before it included.
-    beast::get_lowest_layer(stream_).expires_after(Opt().headerDeadline);
+    // One deadline for the whole header, idle time before it included, and
+    // one for the whole request that no pace of reading extends.
+    auto now = std::chrono::steady_clock::now();
+    requestEnd_ = now + Opt().requestDeadline;
+    beast::get_lowest_layer(stream_).expires_at(std::min(now + Opt().headerDeadline, requestEnd_));
     bhttp::async_read_header(stream_, buffer_, *parser_,
                              beast::bind_front_handler(&Session::OnHeader, this->shared_from_this()));
   }
@@ -253,8 +285,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       if (ec && ec != bhttp::error::need_more) return OnReadError(ec);
       if (parser_->is_done()) return Dispatch();
     }
-    // Idle limit: each read of the body gets its own deadline.
-    beast::get_lowest_layer(stream_).expires_after(Opt().bodyIdle);
+    // Idle limit: each read of the body gets its own deadline, within the request's.
+    beast::get_lowest_layer(stream_).expires_at(std::min(std::chrono::steady_clock::now() + Opt().bodyIdle, requestEnd_));
     bhttp::async_read_some(stream_, buffer_, *parser_,
                            beast::bind_front_handler(&Session::OnBody, this->shared_from_this()));
   }
@@ -304,6 +336,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     reply_ = Reply{};
     reply_.built = TextResponse(status, std::move(reason), 11, false);
     reply_.built.set(bhttp::field::server, "tovalo-server");
+    if (parser_ && parser_->get().method() == bhttp::verb::head) DropBodyForHead(reply_.built);
     drain_ = true;
     Write();
   }
@@ -375,6 +408,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   Request req_;
   Reply reply_;
   std::optional<std::chrono::steady_clock::time_point> start_;
+  std::chrono::steady_clock::time_point requestEnd_;
   bool closeAfter_ = false;
   bool drain_ = false;
   std::size_t drained_ = 0;
@@ -451,11 +485,24 @@ class Listener : public std::enable_shared_from_this<Listener> {
       socket.close(ec);
       return Accept();
     }
+    auto remote = socket.remote_endpoint(ec);
+    if (ec) {  // already gone
+      socket.close(ec);
+      return Accept();
+    }
+    std::string key = LimiterKey(remote.address());
+    if (!shared_.perAddress.Take(key)) {
+      socket.close(ec);
+      return Accept();
+    }
     socket.set_option(tcp::no_delay(true), ec);
+    std::string peer = remote.address().to_string();
     if (tls_ != nullptr) {
-      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, std::move(socket), *tls_)->Start();
+      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, std::move(peer), std::move(key),
+                                                                        std::move(socket), *tls_)
+          ->Start();
     } else {
-      std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(socket))->Start();
+      std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(peer), std::move(key), std::move(socket))->Start();
     }
     Accept();
   }
@@ -504,17 +551,44 @@ std::string Show(const tcp::endpoint& ep) {
   return a + ":" + std::to_string(ep.port());
 }
 
+// Each connection holds a descriptor, and the store, the listeners and the
+// I/O threads need theirs too: a cap above the descriptor limit would end in
+// failed accepts and failed database opens instead of refused connections.
+// The soft limit is raised towards the hard one first; a cap that still does
+// not fit is lowered, with a line saying so.
+std::size_t ConnectionCap(std::size_t wanted, int ioThreads) {
+  const rlim_t headroom = 128 + 4 * static_cast<rlim_t>(ioThreads);
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return wanted;
+  const rlim_t want = static_cast<rlim_t>(wanted) + headroom;
+  if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < want && (rl.rlim_max == RLIM_INFINITY || rl.rlim_cur < rl.rlim_max)) {
+    rlimit raised = rl;
+    raised.rlim_cur = rl.rlim_max == RLIM_INFINITY ? want : std::min(want, rl.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+  }
+  if (rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= want) return wanted;
+  rlim_t fits = rl.rlim_cur > 2 * headroom ? rl.rlim_cur - headroom : rl.rlim_cur / 2;
+  std::size_t cap = std::max<std::size_t>(1, static_cast<std::size_t>(fits));
+  std::fprintf(stderr,
+               "tovalo-server serve: --max-connections lowered from %zu to %zu: the process may open %llu "
+               "descriptors (RLIMIT_NOFILE)\n",
+               wanted, cap, static_cast<unsigned long long>(rl.rlim_cur));
+  return cap;
+}
+
 }  // namespace
 
-int RunServer(const ServerOptions& options, const ServiceContext& ctx) {
+int RunServer(const ServerOptions& requested, const ServiceContext& ctx) {
   // A log reader that goes away must not take the service with it.
   std::signal(SIGPIPE, SIG_IGN);
+  ServerOptions options = requested;
   int ioThreads = options.ioThreads > 0 ? options.ioThreads : 1;
+  options.maxConnections = ConnectionCap(options.maxConnections, ioThreads);
   IoContexts contexts(ioThreads);
   net::io_context& ioc = contexts.First();
   std::optional<net::thread_pool> pool;
   if (options.handlerThreads > 0) pool.emplace(static_cast<std::size_t>(options.handlerThreads));
-  Shared shared{options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog), {}};
+  Shared shared{options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog), {}, PerAddress(options.maxPerAddress)};
 
   std::string error;
   tcp::endpoint ep;

@@ -21,11 +21,18 @@ struct ServerOptions {
   int handlerThreads = 32;
   std::chrono::milliseconds headerDeadline{10000};
   std::chrono::milliseconds bodyIdle{5000};
+  // Header and body together, counted from when the connection waits for the
+  // request: a body fed a byte at a time within bodyIdle still ends here.
+  std::chrono::milliseconds requestDeadline{15000};
   std::chrono::milliseconds writeDeadline{30000};
   std::chrono::milliseconds keepAliveIdle{60000};
   std::size_t headerLimit = 8 * 1024;
   std::size_t bodyLimit = 16 * 1024;
+  // Lowered at start to what the descriptor limit (RLIMIT_NOFILE) leaves room for.
   std::size_t maxConnections = 10000;
+  // Per client address (per /64 on IPv6, as the vote limiter counts), so that
+  // one source cannot hold the whole of maxConnections.
+  std::size_t maxPerAddress = 100;
   bool accessLog = true;
 };
 

@@ -239,14 +239,20 @@ Recognised<VoteQuery> RecogniseVote(std::string_view text) {
   toks.reserve(kMaxTokens);  // one allocation, not one per doubling
   if (!Tokenise(text, &toks, &r.error)) return r;
   // The counter named after SET decides the shape; both names must agree.
-  bool good = toks.size() > 3 && toks[3].kind == Tok::Word && EqualsNoCase(toks[3].text, "good");
+  auto named = [&](const char* counter) {
+    return toks.size() > 3 && toks[3].kind == Tok::Word && EqualsNoCase(toks[3].text, counter);
+  };
+  const VoteCounter counter = named("good") ? VoteCounter::Good : named("reports") ? VoteCounter::Report : VoteCounter::Bad;
   static const std::string kGoodSample = wire::VoteStatement(true, 0);
   static const std::string kBadSample = wire::VoteStatement(false, 0);
+  static const std::string kReportSample = wire::ReportStatement(0);
   static const Shape kGood = ShapeOf(kGoodSample);
   static const Shape kBad = ShapeOf(kBadSample);
+  static const Shape kReport = ShapeOf(kReportSample);
   std::vector<std::string_view> values;
   values.reserve(4);
-  if (!Match(toks, good ? kGood : kBad, &values, &r.error)) return r;
+  const Shape& shape = counter == VoteCounter::Good ? kGood : counter == VoteCounter::Report ? kReport : kBad;
+  if (!Match(toks, shape, &values, &r.error)) return r;
   if (values[0] != "1") {
     r.error = "a vote adds exactly 1";
     return r;
@@ -255,7 +261,7 @@ Recognised<VoteQuery> RecogniseVote(std::string_view text) {
     r.error = "id is not a 32-bit decimal integer";
     return r;
   }
-  r.value.good = good;
+  r.value.counter = counter;
   r.ok = true;
   return r;
 }

@@ -22,9 +22,12 @@ struct SoftQuery {
   std::int32_t platform = 0;
 };
 
+// The counter a vote post adds one to.
+enum class VoteCounter { Good, Bad, Report };
+
 struct VoteQuery {
   std::int32_t id = 0;
-  bool good = true;  // false: the dislike counter
+  VoteCounter counter = VoteCounter::Good;
 };
 
 template <typename T>
@@ -39,7 +42,7 @@ struct Recognised {
 Recognised<FeedQuery> RecogniseFeed(std::string_view text);
 // "Select soft from Soft_manager where app = '...' AND version = '...' AND platform = N"
 Recognised<SoftQuery> RecogniseSoft(std::string_view text);
-// "UPDATE Corvane SET good = good+1 WHERE id=N" (or bad = bad+1)
+// "UPDATE Corvane SET good = good+1 WHERE id=N" (or bad = bad+1, or reports = reports+1)
 Recognised<VoteQuery> RecogniseVote(std::string_view text);
 
 // A decimal int32 as the game writes one: optional '-', no '+', no leading

@@ -14,6 +14,7 @@
 
 #include "http/AcceptEncoding.h"
 #include "http/FormDecoder.h"
+#include "http/SecurityHeaders.h"
 
 namespace tovalo::server::http {
 
@@ -67,9 +68,7 @@ void BuildHeads(const StaticEntry& entry, const std::string& lastModified, const
     h.Field("Last-Modified", lastModified);
     h.Field("Cache-Control", entry.cacheControl);
     if (vary) h.Field("Vary", "Accept-Encoding");
-    if (!options.csp.empty()) h.Field("Content-Security-Policy", options.csp);
-    h.Field("X-Content-Type-Options", "nosniff");
-    h.Field("Referrer-Policy", "no-referrer");
+    ForEachSecurityField(AnswerKind::File, options.csp, [&](std::string_view n, std::string_view v) { h.Field(n, v); });
   };
   HeadBuilder ok(200, "OK");
   common(ok);

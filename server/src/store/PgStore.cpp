@@ -14,6 +14,7 @@
 #include "store/Content.h"
 #include "store/FeedCache.h"
 #include "store/Schema.h"
+#include "store/WriteState.h"
 
 namespace tovalo::server {
 
@@ -28,11 +29,31 @@ struct Prepared {
 
 constexpr Prepared kFeed{"feed",
                          "SELECT id, colortemp, title, question FROM Corvane"
-                         " WHERE lang = $1 AND category = $2::int AND players <= $3::int ORDER BY id"};
+                         " WHERE lang = $1 AND category = $2::int AND players <= $3::int"
+                         " AND NOT (($4::int > 0 AND reports >= $4::int) OR ($6::int > 0 AND good + bad >= $6::int"
+                         " AND bad * 100 > $5::int * (good + bad))) ORDER BY id"};
 constexpr Prepared kSoft{"soft",
                          "SELECT soft FROM Soft_manager WHERE app = $1 AND version = $2 AND platform = $3::int"};
-constexpr Prepared kVoteGood{"vote_good", "UPDATE Corvane SET good = good + 1 WHERE id = $1::bigint RETURNING id"};
-constexpr Prepared kVoteBad{"vote_bad", "UPDATE Corvane SET bad = bad + 1 WHERE id = $1::bigint RETURNING id"};
+// One statement per vote: the counter, and the content counter too when this
+// vote is the one that prunes the challenge ($2..$4: the prune rules), so that
+// every instance drops its cached feeds.
+std::string VoteSql(const std::string& column) {
+  auto pruned = [](const std::string& g, const std::string& b, const std::string& r) {
+    return "(($2::int > 0 AND " + r + " >= $2::int) OR ($4::int > 0 AND " + g + " + " + b + " >= $4::int AND " + b +
+           " * 100 > $3::int * (" + g + " + " + b + ")))";
+  };
+  auto before = [&](const char* name) { return column == name ? std::string(name) + " - 1" : std::string(name); };
+  return "WITH v AS (UPDATE Corvane SET " + column + " = " + column +
+         " + 1 WHERE id = $1::bigint RETURNING good, bad, reports),"
+         " b AS (UPDATE content_version SET version = version + 1 WHERE id = 1 AND EXISTS (SELECT 1 FROM v WHERE " +
+         pruned("good", "bad", "reports") + " AND NOT " + pruned(before("good"), before("bad"), before("reports")) +
+         ") RETURNING version)"
+         " SELECT (SELECT count(*) FROM b) FROM v";
+}
+const std::string kVoteGoodSql = VoteSql("good"), kVoteBadSql = VoteSql("bad"), kVoteReportSql = VoteSql("reports");
+const Prepared kVoteGood{"vote_good", kVoteGoodSql.c_str()};
+const Prepared kVoteBad{"vote_bad", kVoteBadSql.c_str()};
+const Prepared kVoteReport{"vote_report", kVoteReportSql.c_str()};
 constexpr Prepared kVersion{"content_version", "SELECT version FROM content_version WHERE id = 1"};
 
 const char* const kUpdateRowSql =
@@ -43,11 +64,11 @@ const char* const kInsertRowSql =
     "INSERT INTO Corvane (lang, category, colortemp, title, question, players)"
     " VALUES ($3, $4::int, $1::int, $5, $6, $2::int) ON CONFLICT (lang, category, title, question) DO NOTHING";
 const char* const kExportSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " WHERE ($1::text IS NULL OR lang = $1) AND ($2::int IS NULL OR category = $2::int)"
     " ORDER BY lang, category, id";
 const char* const kStatsSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " ORDER BY good - bad, bad DESC, id";
 const char* const kSetSoftSql =
     "INSERT INTO Soft_manager (app, version, platform, soft) VALUES ($1, $2, $3::int, $4::int)"
@@ -165,6 +186,7 @@ ChallengeRow ReadRow(PGresult* r, int i) {
   row.players = std::stoi(PQgetvalue(r, i, 6));
   row.good = std::stoll(PQgetvalue(r, i, 7));
   row.bad = std::stoll(PQgetvalue(r, i, 8));
+  row.reports = std::stoll(PQgetvalue(r, i, 9));
   return row;
 }
 
@@ -185,6 +207,15 @@ bool ImportRows(PgConn& c, const std::vector<ChallengeRow>& rows, int* added, bo
   }
   if (*changed) return c.Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", error);
   return true;
+}
+
+// A failed write as the health check names it (the message is the server's).
+const char* Problem(const std::string& error) {
+  if (error.find("read-only") != std::string::npos) return "read-only database";
+  if (error.find("No space left") != std::string::npos || error.find("could not extend") != std::string::npos)
+    return "disk full";
+  if (error.find("cannot connect") != std::string::npos) return "database unreachable";
+  return "write failed";
 }
 
 class PgStore final : public Store {
@@ -222,7 +253,10 @@ class PgStore final : public Store {
     if (!c) return Fail<R>(c.error);
     std::string langText(lang);
     std::string cat = std::to_string(category), mp = std::to_string(maxPlayers), error;
-    Result r = c->Run(kFeed, {langText.c_str(), cat.c_str(), mp.c_str()});
+    const std::string reports = std::to_string(options_.prune.reports),
+                      share = std::to_string(options_.prune.dislikePercent),
+                      votes = std::to_string(options_.prune.minVotes);
+    Result r = c->Run(kFeed, {langText.c_str(), cat.c_str(), mp.c_str(), reports.c_str(), share.c_str(), votes.c_str()});
     if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<R>(error);
     std::vector<ChallengeRow> rows(PQntuples(r.get()));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -261,16 +295,37 @@ class PgStore final : public Store {
 
   StoreResult<bool> Vote(std::int64_t id, VoteKind kind) override {
     auto c = pool_.Borrow();
-    if (!c) return Fail<bool>(c.error);
+    if (!c) return WriteFailed<bool>(c.error);
     std::string ids = std::to_string(id), error;
-    Result r = c->Run(kind == VoteKind::Good ? kVoteGood : kVoteBad, {ids.c_str()});
-    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<bool>(error);
+    const std::string reports = std::to_string(options_.prune.reports),
+                      share = std::to_string(options_.prune.dislikePercent),
+                      votes = std::to_string(options_.prune.minVotes);
+    const Prepared& statement = kind == VoteKind::Good ? kVoteGood : kind == VoteKind::Bad ? kVoteBad : kVoteReport;
+    Result r = c->Run(statement, {ids.c_str(), reports.c_str(), share.c_str(), votes.c_str()});
+    if (!c->Check(r, PGRES_TUPLES_OK, &error)) return WriteFailed<bool>(error);
+    writes_.Ok();
     if (PQntuples(r.get()) == 0) {
       StoreResult<bool> nf;
       nf.status = StoreStatus::NotFound;
       return nf;
     }
+    if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "0") InvalidateCaches();
     return Okay(true);
+  }
+
+  WriteHealth CheckWrites() override {
+    if (writes_.RetryDue()) {
+      auto c = pool_.Borrow();
+      std::string error;
+      if (!c) {
+        writes_.Failed(Problem(c.error), c.error);
+      } else if (c->Exec("UPDATE content_version SET version = version WHERE id = 1", &error)) {
+        writes_.Ok();
+      } else {
+        writes_.Failed(Problem(error), error);
+      }
+    }
+    return writes_.Now();
   }
 
   StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override {
@@ -445,6 +500,13 @@ class PgStore final : public Store {
                                [](const PgConn& c) { return c.healthy(); }};
 
   ContentCaches caches_{options_.prepareFeed};
+  WriteState writes_;
+
+  template <typename T>
+  StoreResult<T> WriteFailed(std::string error) {
+    writes_.Failed(Problem(error), error);
+    return Fail<T>(std::move(error));
+  }
 };
 
 }  // namespace

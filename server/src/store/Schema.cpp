@@ -50,6 +50,9 @@ const std::vector<Migration>& Migrations() {
        "INSERT INTO content_version (id, version) VALUES (1, 1)",
        "CREATE TABLE content_version (id INTEGER PRIMARY KEY CHECK (id = 1), version BIGINT NOT NULL);"
        "INSERT INTO content_version (id, version) VALUES (1, 1)"},
+      // Reports of a card (offensive, broken, unsafe) beside its likes and dislikes.
+      {3, "ALTER TABLE Corvane ADD COLUMN reports INTEGER NOT NULL DEFAULT 0",
+       "ALTER TABLE Corvane ADD COLUMN reports BIGINT NOT NULL DEFAULT 0"},
   };
   return steps;
 }

@@ -1,6 +1,8 @@
 // SQLite storage: one writer connection (votes batched by a writer thread into
 // one IMMEDIATE transaction each round), a small pool of reader connections.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "store/Content.h"
 #include "store/FeedCache.h"
 #include "store/Schema.h"
+#include "store/WriteState.h"
 
 namespace tovalo::server {
 
@@ -27,11 +30,15 @@ constexpr size_t kMaxVoteBatch = 4096;
 
 const char* const kFeedSql =
     "SELECT id, colortemp, title, question FROM Corvane"
-    " WHERE lang = ?1 AND category = ?2 AND players <= ?3 ORDER BY id";
+    " WHERE lang = ?1 AND category = ?2 AND players <= ?3"
+    " AND NOT ((?4 > 0 AND reports >= ?4) OR (?6 > 0 AND good + bad >= ?6 AND bad * 100 > ?5 * (good + bad)))"
+    " ORDER BY id";
 const char* const kSoftSql =
     "SELECT soft FROM Soft_manager WHERE app = ?1 AND version = ?2 AND platform = ?3";
-const char* const kVoteGoodSql = "UPDATE Corvane SET good = good + 1 WHERE id = ?1";
-const char* const kVoteBadSql = "UPDATE Corvane SET bad = bad + 1 WHERE id = ?1";
+const char* const kVoteGoodSql = "UPDATE Corvane SET good = good + 1 WHERE id = ?1 RETURNING good, bad, reports";
+const char* const kVoteBadSql = "UPDATE Corvane SET bad = bad + 1 WHERE id = ?1 RETURNING good, bad, reports";
+const char* const kVoteReportSql =
+    "UPDATE Corvane SET reports = reports + 1 WHERE id = ?1 RETURNING good, bad, reports";
 const char* const kUpdateRowSql =
     "UPDATE Corvane SET colortemp = ?1, players = ?2"
     " WHERE lang = ?3 AND category = ?4 AND title = ?5 AND question = ?6"
@@ -42,10 +49,10 @@ const char* const kInsertRowSql =
 const char* const kBumpVersionSql = "UPDATE content_version SET version = version + 1 WHERE id = 1";
 const char* const kContentVersionSql = "SELECT version FROM content_version WHERE id = 1";
 const char* const kExportSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " WHERE (?1 IS NULL OR lang = ?1) AND (?2 IS NULL OR category = ?2) ORDER BY lang, category, id";
 const char* const kStatsSql =
-    "SELECT id, lang, category, colortemp, title, question, players, good, bad FROM Corvane"
+    "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " ORDER BY good - bad, bad DESC, id";
 const char* const kListSoftSql =
     "SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform";
@@ -114,6 +121,9 @@ class Conn {
     return false;
   }
   std::string Err() const { return sqlite3_errmsg(db_); }
+  int Code() const { return sqlite3_extended_errcode(db_); }
+  // SQLite opens a file it may not write read-only, without a word.
+  bool ReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
   bool Exec(const char* sql, std::string* error) {
     char* msg = nullptr;
@@ -192,6 +202,7 @@ ChallengeRow ReadRow(sqlite3_stmt* s) {
   r.players = sqlite3_column_int(s, 6);
   r.good = sqlite3_column_int64(s, 7);
   r.bad = sqlite3_column_int64(s, 8);
+  r.reports = sqlite3_column_int64(s, 9);
   return r;
 }
 
@@ -234,6 +245,22 @@ bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool
   return true;
 }
 
+// A failed write as the health check names it.
+const char* Problem(int code) {
+  switch (code & 0xff) {
+    case SQLITE_READONLY: return "read-only database";
+    case SQLITE_FULL: return "disk full";
+    case SQLITE_IOERR: return "i/o error";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "database busy";
+    case SQLITE_CANTOPEN: return "cannot open the database";
+    default: return "write failed";
+  }
+}
+
+// A harmless write: it changes no value, but it has to reach the disk.
+const char* const kProbeSql = "UPDATE content_version SET version = version WHERE id = 1";
+
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(std::move(options)) {}
@@ -248,7 +275,7 @@ class SqliteStore final : public Store {
   }
 
   bool Init(std::string* error) {
-    if (!writer_.Open(path_, true, error)) return false;
+    if (!writer_->Open(path_, true, error)) return false;
     if (!Migrate(error)) return false;
     auto v = ReadContentVersion();
     if (!v) {
@@ -256,8 +283,17 @@ class SqliteStore final : public Store {
       return false;
     }
     caches_.Seen(v.value);
+    if (writer_->ReadOnly()) writes_.Failed("read-only database", path_ + " can only be read: votes cannot be stored");
     writerThread_ = std::thread([this] { WriterLoop(); });
     return true;
+  }
+
+  WriteHealth CheckWrites() override {
+    if (writes_.RetryDue()) {
+      std::lock_guard lk(writeMu_);
+      if (Reopen()) Probe();
+    }
+    return writes_.Now();
   }
 
   StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) override {
@@ -276,6 +312,9 @@ class SqliteStore final : public Store {
     BindText(s, 1, lang);
     sqlite3_bind_int(s, 2, category);
     sqlite3_bind_int(s, 3, maxPlayers);
+    sqlite3_bind_int(s, 4, options_.prune.reports);
+    sqlite3_bind_int(s, 5, options_.prune.dislikePercent);
+    sqlite3_bind_int(s, 6, options_.prune.minVotes);
     std::vector<ChallengeRow> rows;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -341,11 +380,11 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_.Moved(&error) || !writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
-      if (!ImportRows(writer_, rows, &added, &changed, &error) || !writer_.Exec("COMMIT", &error) ||
-          writer_.Moved(&error)) {
+      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<int>(error);
+      if (!ImportRows(*writer_, rows, &added, &changed, &error) || !writer_->Exec("COMMIT", &error) ||
+          writer_->Moved(&error)) {
         std::string ignored;
-        writer_.Exec("ROLLBACK", &ignored);
+        writer_->Exec("ROLLBACK", &ignored);
         return Fail<int>(error);
       }
     }
@@ -381,22 +420,22 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      if (writer_.Moved(&error) || !writer_.Exec("BEGIN IMMEDIATE", &error)) return Fail<bool>(error);
+      if (writer_->Moved(&error) || !writer_->Exec("BEGIN IMMEDIATE", &error)) return Fail<bool>(error);
       bool ok = false;
-      if (sqlite3_stmt* s = writer_.Prepare(kSetSoftSql, &error)) {
+      if (sqlite3_stmt* s = writer_->Prepare(kSetSoftSql, &error)) {
         Done d{s};
         BindText(s, 1, row.app);
         BindText(s, 2, row.version);
         sqlite3_bind_int(s, 3, row.platform);
         sqlite3_bind_int(s, 4, row.soft ? 1 : 0);
         ok = sqlite3_step(s) == SQLITE_DONE;
-        if (!ok) error = writer_.Err();
+        if (!ok) error = writer_->Err();
       }
       // Soft answers are cached like feeds: other instances learn of the change by the counter.
-      if (ok) ok = writer_.Exec(kBumpVersionSql, &error) && writer_.Exec("COMMIT", &error) && !writer_.Moved(&error);
+      if (ok) ok = writer_->Exec(kBumpVersionSql, &error) && writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
       if (!ok) {
         std::string ignored;
-        if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);
+        if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
         return Fail<bool>(error);
       }
     }
@@ -469,15 +508,15 @@ class SqliteStore final : public Store {
 
   bool Migrate(std::string* error) {
     std::string ignored;
-    if (!writer_.Exec("BEGIN IMMEDIATE", error)) return false;
+    if (!writer_->Exec("BEGIN IMMEDIATE", error)) return false;
     auto fail = [&](std::string why) {
-      writer_.Exec("ROLLBACK", &ignored);
+      writer_->Exec("ROLLBACK", &ignored);
       *error = path_ + ": migration failed: " + why;
       return false;
     };
     std::string cur;
-    if (!writer_.Exec(schema::kSchemaVersionTable, error) ||
-        !writer_.QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &cur, error))
+    if (!writer_->Exec(schema::kSchemaVersionTable, error) ||
+        !writer_->QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &cur, error))
       return fail(*error);
     int current = std::stoi(cur);
     if (current > schema::LatestVersion())
@@ -485,10 +524,10 @@ class SqliteStore final : public Store {
                   std::to_string(schema::LatestVersion()) + ")");
     for (const auto& m : schema::Migrations()) {
       if (m.version <= current) continue;
-      if (!writer_.Exec(m.sqlite, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
+      if (!writer_->Exec(m.sqlite, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
       std::string sql = "INSERT INTO schema_version (version, applied_at) VALUES (" +
                         std::to_string(m.version) + ", datetime('now'))";
-      if (!writer_.Exec(sql.c_str(), error)) return fail(*error);
+      if (!writer_->Exec(sql.c_str(), error)) return fail(*error);
     }
     if (current == 0 && options_.seed) {
       std::vector<ChallengeRow> rows;
@@ -496,9 +535,9 @@ class SqliteStore final : public Store {
       if (!content::LoadSeed(dir, &rows, error)) return fail(*error);
       int added = 0;
       bool changed = false;
-      if (!ImportRows(writer_, rows, &added, &changed, error)) return fail(*error);
+      if (!ImportRows(*writer_, rows, &added, &changed, error)) return fail(*error);
     }
-    if (!writer_.Exec("COMMIT", error)) return fail(*error);
+    if (!writer_->Exec("COMMIT", error)) return fail(*error);
     return true;
   }
 
@@ -519,35 +558,97 @@ class SqliteStore final : public Store {
     }
   }
 
+  // A writer that was opened read-only (or whose file was replaced) stays so:
+  // only a new connection sees the file writable again. False when the
+  // writer still cannot write. Called with writeMu_ held.
+  bool Reopen() {
+    std::string error;
+    if (!writer_->ReadOnly() && !writer_->Moved(&error)) return true;
+    FollowFileMode();
+    auto fresh = std::make_unique<Conn>();
+    if (!fresh->Open(path_, false, &error)) {
+      writes_.Failed(Problem(fresh->db() ? fresh->Code() : SQLITE_CANTOPEN), error);
+      return false;
+    }
+    if (fresh->ReadOnly()) {
+      writes_.Failed("read-only database", path_ + " can only be read: votes cannot be stored");
+      return false;
+    }
+    writer_ = std::move(fresh);
+    return true;
+  }
+
+  // SQLite makes the -wal and -shm files with the database file's mode: made
+  // while the file could only be read, they stay read-only after it can be
+  // written, and so does every new connection. Once the file is writable,
+  // give the two files of ours its mode, as SQLite does when it makes them.
+  void FollowFileMode() const {
+    struct stat db {};
+    if (::access(path_.c_str(), W_OK) != 0 || ::stat(path_.c_str(), &db) != 0) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::string p = path_ + suffix;
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != (db.st_mode & 0777))
+        ::chmod(p.c_str(), db.st_mode & 0777);
+    }
+  }
+
+  // Called with writeMu_ held.
+  void Probe() {
+    std::string error;
+    bool ok = writer_->Exec("BEGIN IMMEDIATE", &error) && writer_->Exec(kProbeSql, &error) &&
+              writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+    Recorded(ok, error);
+  }
+
+  // Notes a write's outcome; rolls back what it left open. Called with writeMu_ held.
+  void Recorded(bool ok, const std::string& error) {
+    if (ok) return writes_.Ok();
+    writes_.Failed(Problem(writer_->Code()), error);
+    std::string ignored;
+    if (!sqlite3_get_autocommit(writer_->db())) writer_->Exec("ROLLBACK", &ignored);
+  }
+
   // One transaction for every waiting vote; each waiter learns its own result
   // only after COMMIT returned.
   void CommitBatch(const std::vector<VoteRequest*>& batch) {
     std::vector<StoreStatus> status(batch.size(), StoreStatus::Ok);
     std::string error;
     bool ok;
+    bool pruned = false;
     {
       std::lock_guard lk(writeMu_);
-      ok = !writer_.Moved(&error) && writer_.Exec("BEGIN IMMEDIATE", &error);
-      sqlite3_stmt* good = ok ? writer_.Prepare(kVoteGoodSql, &error) : nullptr;
-      sqlite3_stmt* bad = good ? writer_.Prepare(kVoteBadSql, &error) : nullptr;
-      ok = bad != nullptr;
+      // Failing writes are retried with the votes that come, not only by the health check.
+      if (writes_.RetryDue()) Reopen();
+      ok = !writer_->Moved(&error) && writer_->Exec("BEGIN IMMEDIATE", &error);
+      sqlite3_stmt* good = ok ? writer_->Prepare(kVoteGoodSql, &error) : nullptr;
+      sqlite3_stmt* bad = good ? writer_->Prepare(kVoteBadSql, &error) : nullptr;
+      sqlite3_stmt* report = bad ? writer_->Prepare(kVoteReportSql, &error) : nullptr;
+      ok = report != nullptr;
       for (size_t i = 0; ok && i < batch.size(); ++i) {
-        sqlite3_stmt* s = batch[i]->kind == VoteKind::Good ? good : bad;
+        const VoteKind kind = batch[i]->kind;
+        sqlite3_stmt* s = kind == VoteKind::Good ? good : kind == VoteKind::Bad ? bad : report;
         Done d{s};
         sqlite3_bind_int64(s, 1, batch[i]->id);
-        if (sqlite3_step(s) != SQLITE_DONE) {
-          error = writer_.Err();
-          ok = false;
-        } else if (sqlite3_changes(writer_.db()) == 0) {
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+          pruned = pruned || PrunedByThisVote(options_.prune, kind, sqlite3_column_int64(s, 0),
+                                              sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2));
+          rc = sqlite3_step(s);
+        } else if (rc == SQLITE_DONE) {
           status[i] = StoreStatus::NotFound;
         }
+        if (rc != SQLITE_DONE) {
+          error = writer_->Err();
+          ok = false;
+        }
       }
-      if (ok) ok = writer_.Exec("COMMIT", &error) && !writer_.Moved(&error);
-      if (!ok) {
-        std::string ignored;
-        if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", &ignored);
-      }
+      // Other instances drop their cached feeds when the counter moves.
+      if (ok && pruned) ok = writer_->Exec(kBumpVersionSql, &error);
+      if (ok) ok = writer_->Exec("COMMIT", &error) && !writer_->Moved(&error);
+      Recorded(ok, error);
     }
+    if (ok && pruned) InvalidateCaches();
     for (size_t i = 0; i < batch.size(); ++i) {
       StoreResult<bool> r;
       if (!ok) {
@@ -565,7 +666,8 @@ class SqliteStore final : public Store {
   const StoreOptions options_;
 
   std::mutex writeMu_;  // guards writer_
-  Conn writer_;
+  std::unique_ptr<Conn> writer_ = std::make_unique<Conn>();
+  WriteState writes_;
 
   // Reader connections, lent for one call each.
   ConnectionPool<Conn> readers_{kMaxReaders, [this](std::string* error) {

@@ -26,7 +26,39 @@ struct StoreResult {
   explicit operator bool() const { return status == StoreStatus::Ok; }
 };
 
-enum class VoteKind { Good, Bad };
+enum class VoteKind { Good, Bad, Report };
+
+// When a challenge leaves every feed: after `reports` reports, or when more
+// than `dislikePercent` % of at least `minVotes` votes are dislikes. 0 turns
+// a rule off.
+struct PruneRules {
+  int reports = 5;
+  int dislikePercent = 75;
+  int minVotes = 20;
+};
+
+inline bool Pruned(const PruneRules& rules, std::int64_t good, std::int64_t bad, std::int64_t reports) {
+  if (rules.reports > 0 && reports >= rules.reports) return true;
+  const std::int64_t votes = good + bad;
+  return rules.minVotes > 0 && votes >= rules.minVotes && bad * 100 > static_cast<std::int64_t>(rules.dislikePercent) * votes;
+}
+
+// Whether the vote that left these counters is the one that dropped the
+// challenge from the feeds (the cached feeds must then be made anew).
+inline bool PrunedByThisVote(const PruneRules& rules, VoteKind kind, std::int64_t good, std::int64_t bad,
+                             std::int64_t reports) {
+  std::int64_t g = good - (kind == VoteKind::Good), b = bad - (kind == VoteKind::Bad),
+               r = reports - (kind == VoteKind::Report);
+  return Pruned(rules, good, bad, reports) && !Pruned(rules, g, b, r);
+}
+
+// How the writes (the votes) fare: failing from a write that failed, or a
+// database that cannot be written, until one succeeds again.
+struct WriteHealth {
+  bool ok = true;
+  std::string problem;  // short and fixed, fit for a client: "read-only database", "disk full", ...
+  std::string error;    // the engine's own message, for the operator's log
+};
 
 struct ChallengeRow {
   std::int64_t id = 0;
@@ -38,6 +70,7 @@ struct ChallengeRow {
   int players = 2;       // smallest roster the challenge needs
   std::int64_t good = 0;
   std::int64_t bad = 0;
+  std::int64_t reports = 0;
 };
 
 struct SoftRow {
@@ -65,6 +98,8 @@ struct StoreOptions {
   std::string seedDir;
   // Called once per feed cache fill; none: feeds are cached as text only.
   FeedPreparer prepareFeed;
+  // Which challenges no feed shows any more.
+  PruneRules prune;
 };
 
 class Store {
@@ -72,7 +107,7 @@ class Store {
   virtual ~Store() = default;
 
   // JSON array text of {"id","colortemp","title","question"} objects for one
-  // language and category, players <= maxPlayers, in id order; "[]" if none.
+  // language and category, players <= maxPlayers, not pruned, in id order; "[]" if none.
   virtual StoreResult<std::string> FeedJson(std::string_view lang, int category, int maxPlayers) = 0;
 
   // Whether app/version/platform uses the soft wording.
@@ -90,8 +125,15 @@ class Store {
     return std::nullopt;
   }
 
-  // Adds one vote; returns only once it is durably committed. NotFound for an unknown id.
+  // Adds one vote or report; returns only once it is durably committed. NotFound
+  // for an unknown id. The vote that prunes a challenge moves the content counter.
   virtual StoreResult<bool> Vote(std::int64_t id, VoteKind kind) = 0;
+
+  // Whether writes work. While they are failing, each call (at most one a
+  // second) first tries a harmless write again, reopening the database when
+  // it was opened read-only, so a database made writable again is seen
+  // without a restart. Never blocks for longer than one write.
+  virtual WriteHealth CheckWrites() { return {}; }
 
   // Operator side.
   // Inserts or updates by (lang, category, title, question); returns rows added.

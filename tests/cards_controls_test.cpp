@@ -144,7 +144,7 @@ TEST(RateDare, CardTwentyOfASecondGameTodayAsksForARating) {
       EXPECT_EQ(g.Shown("objlikedislike"), !dare);
       if (dare) {
         const std::string player = (*gm->players)[static_cast<std::size_t>(gm->iUserSelected)];
-        EXPECT_EQ(g.Text("tmpdare"), "Dare: " + tovalo::PlainRun(player) + ", rate Tovalo in the store right now, or drink 2 sips!");
+        EXPECT_EQ(g.Text("tmpdare"), "Dare: " + tovalo::PlainRun(player) + ", rate Tovalo in the store right now and tell the group how many stars you gave!");
         EXPECT_EQ(g.Text("tmptitle"), "");
         EXPECT_EQ(g.platform.prefs.GetInt("showratedare"), 0);
         const std::string done = g.platform.prefs.GetString("listquestiondone_qv0");

@@ -43,6 +43,8 @@ TEST(TeamMode, EmptyFieldGetsTheFocusAndNothingStarts) {
     EXPECT_EQ(g.Object("inputteam1").input()->text(), c.one);
     EXPECT_EQ(g.Object("inputteam2").input()->text(), c.two);
     EXPECT_TRUE(g.Shown("teamnameobj"));
+    EXPECT_TRUE(g.Shown("objnotice"));
+    EXPECT_EQ(g.Text("objnotice"), "Give both teams a name.");
     g.Advance(0.6);
     EXPECT_TRUE(g.Shown("moremodeScreen"));
     EXPECT_EQ(g.gm->players, players);

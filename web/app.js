@@ -587,39 +587,48 @@
     return null;
   }
 
-  // A tap is one click, taken at the pointer's release (the browser's own click
-  // comes a frame later and is then ignored); keys that press a button still
-  // arrive as a click.
+  // A press is one pointer sequence on one control, taken at the release. The
+  // browser's own click that follows belongs to the same sequence, wherever it
+  // lands: an overlay that closed at the release leaves it to the control below,
+  // which must not take it as a second press. Keys that press a button arrive as
+  // a click of their own (detail 0) and are taken.
   let pressed = null;
-  let tapped = null;
+  let releasedAt = -Infinity;
   function press(el) {
     if (!el || el.disabled) return;
     events.push(['click', idOf.get(el), '']);
     soon();
   }
   document.addEventListener('pointerdown', (e) => {
-    pressed = e.isPrimary ? controlOf(e.target, buttons) : null;
+    if (!e.isPrimary) return;
+    pressed = controlOf(e.target, buttons);
+    // A control that leaves the focus where it is (Add beside the name field).
+    if (pressed && pressed.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
+  });
+  document.addEventListener('mousedown', (e) => {
+    const el = controlOf(e.target, buttons);
+    if (el && el.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
   });
   document.addEventListener('pointercancel', () => {
     pressed = null;
   });
   document.addEventListener('pointerup', (e) => {
-    const el = e.isPrimary ? controlOf(e.target, buttons) : null;
-    if (el && el === pressed) {
-      tapped = { el, at: e.timeStamp };
-      press(el);
-    }
+    if (!e.isPrimary) return;
+    const el = controlOf(e.target, buttons);
+    releasedAt = e.timeStamp;
+    if (el && el === pressed) press(el);
     pressed = null;
   });
   document.addEventListener('click', (e) => {
-    const el = controlOf(e.target, buttons);
-    if (tapped && tapped.el === el && e.timeStamp - tapped.at < 1000) {
-      tapped = null;
+    if (e.detail !== 0 && e.timeStamp - releasedAt < 1000) {
+      // The click of a sequence already answered at its release.
+      releasedAt = -Infinity;
+      e.preventDefault();
+      e.stopPropagation();
       return;
     }
-    tapped = null;
-    press(el);
-  });
+    press(controlOf(e.target, buttons));
+  }, true);
   document.addEventListener('input', (e) => {
     if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
   });
@@ -643,7 +652,9 @@
       e.preventDefault();
       events.push(['input', idOf.get(el), el.value]);
       events.push(['submit', idOf.get(el), '']);
-      el.blur(); // the change event, when the text changed, ends the edit
+      // A field whose edit ends on change gives the focus up, so the change event
+      // ends the edit; the name field keeps it for the next name.
+      if (el.hasAttribute('data-change')) el.blur();
     }
   });
 

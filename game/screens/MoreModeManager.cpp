@@ -22,6 +22,7 @@ void MoreModeManager::FindScreenObjects() {
   teamnameobj = &Require("teamnameobj");
   fadeObj = &Require("fadeObj");
   wtf_title = &RequireLabel("wtf_title");
+  notice_.Attach(engine().Find("objnotice"));
   if (!fadeObj->animator()) engine().ReportLayoutError("object 'fadeObj' has no animator");
 }
 
@@ -44,10 +45,12 @@ void MoreModeManager::PlayTeamMode() {
   FindScreenObjects();
   if (inputteam1->text().empty()) {
     inputteam1->Select();
+    notice_.ShowTerm(*this, "Team names notice");
     return;
   }
   if (inputteam2->text().empty()) {
     inputteam2->Select();
+    notice_.ShowTerm(*this, "Team names notice");
     return;
   }
   GameplayManager* game = GameplayManager::instance;

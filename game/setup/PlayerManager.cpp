@@ -5,6 +5,7 @@
 #include "game/content/ContentService.h"
 #include "game/core/AppLinks.h"
 #include "game/core/FinalString.h"
+#include "game/setup/PlayerName.h"
 #include "game/setup/RatingDay.h"
 #include "game/setup/SipRange.h"
 #include "game/setup/manageentryname.h"
@@ -49,6 +50,7 @@ void PlayerManager::FindScreenObjects() {
   soundbtn = &RequireAudio("soundbtn");
   soundbigbtn = &RequireAudio("soundbigbtn");
   sounderror = &RequireAudio("sounderror");
+  notice_.Attach(engine().Find("objnotice"));
   if (!rowTemplate->GetComponent<manageentryname>())
     engine().ReportLayoutError("the roster row 'rowplayer' carries no manageentryname");
 }
@@ -97,17 +99,36 @@ void PlayerManager::MakeRow(const std::string& s) {
 // ---- Roster ----
 
 void PlayerManager::addplayer() {
-  std::string name = fieldname->text();
-  std::erase(name, '=');
+  // Spaces at the ends are no part of a name: a row of spaces is an empty one.
+  std::string name = PlayerName::Clean(fieldname->text());
   fieldname->SetText(name);
   if (name.empty()) {
     Log("name empty");
     fieldname->Select();
+    notice_.ShowTerm(*this, "Name empty notice");
+    return;
+  }
+  if (PlayerName::Taken(RowNames(), name)) {
+    Log("name taken: " + name);
+    fieldname->Select();
+    notice_.ShowTerm(*this, "Name taken notice");
     return;
   }
   MakeRow(name);
   fieldname->SetText("");
+  // The next name is typed at once: the field keeps the focus (and a phone its keyboard).
+  fieldname->Select();
   StartCoroutine(SavePlayerList());
+}
+
+std::vector<std::string> PlayerManager::RowNames() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < objparent->childCount(); ++i) {
+    tovalo::GameObject* row = objparent->child(i);
+    if (row->pendingDestroy()) continue;
+    if (auto* entry = row->GetComponent<manageentryname>()) names.push_back(entry->Name);
+  }
+  return names;
 }
 
 void PlayerManager::savePlayer() { StartCoroutine(SavePlayerList()); }
@@ -140,9 +161,10 @@ Routine PlayerManager::SavePlayerList() {
 
 void PlayerManager::changeMinimumSipAmount() {
   auto v = SipRange::ReadWhole(inputmin->text());
-  if (!v || !SipRange::MinAccepted(*v, max))
+  if (!v || !SipRange::MinAccepted(*v, max)) {
     inputmin->SetText(std::to_string(min));
-  else
+    ShowSipRange(SipRange::Floor, max);
+  } else
     min = *v;
   Log("min sip : " + std::to_string(min));
   prefs().SetInt(kMinKey, min);
@@ -150,12 +172,20 @@ void PlayerManager::changeMinimumSipAmount() {
 
 void PlayerManager::changeMaximumSipAmount() {
   auto v = SipRange::ReadWhole(inputmax->text());
-  if (!v || !SipRange::MaxAccepted(*v, min))
+  if (!v || !SipRange::MaxAccepted(*v, min)) {
     inputmax->SetText(std::to_string(max));
-  else
+    ShowSipRange(min, SipRange::Cap);
+  } else
     max = *v;
   Log("max sip : " + std::to_string(max));
   prefs().SetInt(kMaxKey, max);
+}
+
+void PlayerManager::ShowSipRange(std::int32_t lowest, std::int32_t highest) {
+  std::string text = services().localization->Term("Sip range notice");
+  HelperClass::ReplaceAllText(text, "%min%", std::to_string(lowest));
+  HelperClass::ReplaceAllText(text, "%max%", std::to_string(highest));
+  notice_.Show(*this, text);
 }
 
 void PlayerManager::StoreSipField(tovalo::InputField& field, const char* key, std::int32_t current) {
@@ -172,6 +202,7 @@ void PlayerManager::ClickPlay() {
   } else {
     sounderror->Play();
     fieldname->Select();
+    notice_.ShowTerm(*this, "Two players notice");
   }
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "game/core/GameData.h"
+#include "game/screens/ScreenNotice.h"
 
 class PlayerManager : public tovalo::Component {
  public:
@@ -50,9 +52,14 @@ class PlayerManager : public tovalo::Component {
   void DailyRatingBookkeeping();
   void StartRatingDay();
   void SetSoftWords();
+  // The names of the rows now on the roster, in order.
+  std::vector<std::string> RowNames() const;
+  void ShowSipRange(std::int32_t lowest, std::int32_t highest);
   void StoreSipField(tovalo::InputField& field, const char* key, std::int32_t current);
   tovalo::Routine SavePlayerList();
   tovalo::Routine delayToLevel();
   tovalo::Routine ieLoadSoft();
   tovalo::PreferenceStore& prefs() const { return *services().prefs; }
+
+  ScreenNotice notice_;  // why a name, an amount or play was refused
 };

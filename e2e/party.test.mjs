@@ -1,0 +1,181 @@
+// A party's evening in a phone's browser: one tap presses one control, refused
+// names and taps say why, a reload and the Back gesture keep the game, the phone's
+// keyboard leaves the roster usable. Every page on a 4x slower CPU.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  addPlayers, bottomBarButton, byName, cardText, openApp, rosterNames, runFlow, startServerAndBrowser,
+  stopServerAndBrowser, waitForCard,
+} from './support.mjs';
+
+let server;
+let browser;
+before(async () => ({ server, browser } = await startServerAndBrowser()));
+after(() => stopServerAndBrowser({ server, browser }));
+
+const flow = (options, body) => runFlow(browser, options, body);
+
+const screenOf = (page) => page.evaluate(() => document.body.dataset.screen);
+const shown = (page, name) =>
+  page.evaluate((n) => {
+    const el = document.querySelector(`[data-name="${n}"]`);
+    return !!el && el.isConnected && !el.hidden && el.getClientRects().length > 0;
+  }, name);
+const noticeText = async (page) => ((await shown(page, 'objnotice')) ? (await byName(page, 'objnotice').textContent()).trim() : '');
+
+async function toCards(page, names = ['Ann', 'Bob'], level = 'btnlevel0') {
+  await openApp(page, server.url);
+  await addPlayers(page, names);
+  await byName(page, 'btnplay').tap();
+  await page.waitForSelector('body[data-screen="Level"]');
+  await byName(page, level).tap();
+  return waitForCard(page);
+}
+
+// Next, once the button takes taps again (the card is hidden for half a second).
+async function tapNext(page) {
+  await page.waitForFunction(() => !document.querySelector('[data-name="clicknextButton"]').disabled);
+  const before = await cardText(page);
+  await byName(page, 'clicknextButton').tap();
+  await page.waitForFunction((old) => {
+    const t = document.querySelector('[data-name="tmpdare"]').textContent.trim();
+    return t !== '' && t !== old;
+  }, before);
+}
+
+// The card stays what it is for a while (a second press would change it at once).
+async function cardStays(page, text, ms = 700) {
+  await page.waitForTimeout(ms);
+  assert.equal(await cardText(page), text, 'the card below was not pressed');
+}
+
+describe('One tap presses one control', () => {
+  test('50 closes of the duel intro at 4x CPU: each keeps its duel card', async () => {
+    await flow({}, async (page) => {
+      await toCards(page);
+      let closes = 0;
+      for (let taps = 0; closes < 50 && taps < 600; ++taps) {
+        if (await shown(page, 'duelCanvas')) {
+          const duel = await cardText(page);
+          assert.match(duel, / vs /);
+          // Fight! on odd closes, anywhere on the panel on even ones.
+          if (closes % 2) await byName(page, 'btncloseduel').tap();
+          else await page.touchscreen.tap(60, 60);
+          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+          await cardStays(page, duel, 250);
+          ++closes;
+        } else {
+          await tapNext(page);
+        }
+      }
+      assert.equal(closes, 50);
+    });
+  });
+
+  test('closing the warning, the rating popup, the language list and the more-modes panel presses nothing below', async () => {
+    await flow({}, async (page) => {
+      // The warning's OK lies over the roster: nothing there is pressed.
+      await openApp(page, server.url, { confirmWarning: false });
+      await byName(page, 'btnwarningok').tap();
+      await page.waitForFunction(() => document.querySelector('[data-name="objwarning"]').hidden);
+      await page.waitForTimeout(300);
+      assert.equal(await screenOf(page), 'Player');
+      assert.equal(await shown(page, 'objflags'), false);
+      assert.equal(await shown(page, 'objnotice'), false, 'play was not pressed');
+
+      // The language list: a choice closes it, and nothing under it is pressed.
+      await byName(page, 'btnlanguage').tap();
+      await page.waitForFunction(() => !document.querySelector('[data-name="objflags"]').hidden);
+      await byName(page, 'btnflagEnglish').tap();
+      await page.waitForSelector('body[data-screen="Player"]');
+      await page.waitForTimeout(300);
+      assert.equal(await shown(page, 'objflags'), false);
+
+      // The more-modes panel's Back lies over the next-card button.
+      await addPlayers(page, ['Ann', 'Bob']);
+      await byName(page, 'btnplay').tap();
+      await page.waitForSelector('body[data-screen="Level"]');
+      await byName(page, 'btnlevel0').tap();
+      const card = await waitForCard(page);
+      for (let i = 0; i < 3; ++i) {
+        await (await bottomBarButton(page, 'btnmoremode')).tap();
+        await byName(page, 'btnmoreback').waitFor({ state: 'visible' });
+        await byName(page, 'btnmoreback').tap();
+        await page.waitForFunction(() => document.querySelector('[data-name="moremodeScreen"]').hidden);
+        await cardStays(page, card, 400);
+      }
+    });
+  });
+
+  test('the rating popup\'s answer presses nothing below it', async () => {
+    await flow({}, async (page) => {
+      await toCards(page);
+      await (await bottomBarButton(page, 'btnback')).tap();
+      await byName(page, 'btnconfirmyes').tap();
+      await page.waitForSelector('body[data-screen="Player"]');
+      await byName(page, 'objandroidratepopup').waitFor({ state: 'visible' });
+      const names = await rosterNames(page);
+      await byName(page, 'btnratepopupno').tap();
+      await page.waitForFunction(() => document.querySelector('[data-name="objandroidratepopup"]').hidden);
+      await page.waitForTimeout(400);
+      assert.equal(await screenOf(page), 'Player');
+      assert.deepEqual(await rosterNames(page), names, 'no row was deleted');
+      assert.equal(await shown(page, 'objnotice'), false, 'play was not pressed');
+    });
+  });
+});
+
+describe('Names that make sense, refusals that say why', () => {
+  test('a blank or repeated name is refused with a message that goes; names are trimmed; the field keeps the focus', async () => {
+    await flow({}, async (page) => {
+      await openApp(page, server.url);
+      const field = byName(page, 'fieldname');
+      await field.fill('   Ann   ');
+      await field.press('Enter');
+      await page.waitForFunction(() => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === 1);
+      assert.deepEqual(await rosterNames(page), ['Ann']);
+      assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.dataset.name), 'fieldname');
+
+      for (const typed of ['     ', ' ann ', 'Ann']) {
+        await field.fill(typed);
+        await byName(page, 'btnadd').tap();
+        await page.waitForFunction(() => !document.querySelector('[data-name="objnotice"]').hidden);
+        const expected = typed.trim() ? 'That name is already on the list.' : 'Type a name first.';
+        assert.equal(await noticeText(page), expected, `"${typed}"`);
+        assert.deepEqual(await rosterNames(page), ['Ann']);
+        assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.dataset.name), 'fieldname',
+          'the field keeps the focus after Add');
+      }
+      // Gone after a moment.
+      await page.waitForFunction(() => document.querySelector('[data-name="objnotice"]').hidden, null, { timeout: 6000 });
+
+      // Play with one name, and an amount out of range, say why.
+      await byName(page, 'btnplay').tap();
+      await page.waitForFunction(() => !document.querySelector('[data-name="objnotice"]').hidden);
+      assert.equal(await noticeText(page), 'Add at least two players to start.');
+      const max = byName(page, 'inputmax');
+      await max.fill('12');
+      await max.blur();
+      await page.waitForFunction(() => /from 1 to 9/.test(document.querySelector('[data-name="objnotice"]').textContent));
+      assert.equal(await max.inputValue(), '5');
+    });
+  });
+
+  test('a team game without both names says so, in the current language; the placeholders are hints', async () => {
+    await flow({}, async (page) => {
+      await openApp(page, server.url);
+      await byName(page, 'btnlanguage').tap();
+      await byName(page, 'btnflagGerman').tap();
+      await page.waitForSelector('body[data-screen="Player"]');
+      await addPlayers(page, ['Ann', 'Bob']);
+      await byName(page, 'btnplay').tap();
+      await page.waitForSelector('body[data-screen="Level"]');
+      assert.equal(await byName(page, 'inputteam1').getAttribute('placeholder'), 'Name von Team 1…');
+      await byName(page, 'inputteam1').fill('Rot');
+      await byName(page, 'btnlevel2').tap();
+      await page.waitForFunction(() => !document.querySelector('[data-name="objnotice"]').hidden);
+      assert.equal(await noticeText(page), 'Gib beiden Teams einen Namen.');
+      assert.equal(await screenOf(page), 'Level');
+    });
+  });
+});

@@ -179,3 +179,39 @@ describe('Names that make sense, refusals that say why', () => {
     });
   });
 });
+
+describe('The rating day across a change of language', () => {
+  test('a day started in English is the same day in German and then Finnish: the game count stays', async () => {
+    // A day begun an hour ago in English's form, with two games played.
+    const seed = () => {
+      const d = new Date(Date.now() - 3600 * 1000);
+      const h = d.getHours() % 12 || 12;
+      const pad = (n) => String(n).padStart(2, '0');
+      const text = `${d.getMonth() + 1}/${d.getDate()}/${d.getFullYear()} ${h}:${pad(d.getMinutes())}:${pad(d.getSeconds())} ${d.getHours() < 12 ? 'AM' : 'PM'}`;
+      if (!localStorage.getItem('tovalo.pref.datepref')) {
+        localStorage.setItem('tovalo.language', 'English');
+        localStorage.setItem('tovalo.pref.datepref', `s${text}`);
+        localStorage.setItem('tovalo.pref.dateprefculture', 'sen-US');
+        localStorage.setItem('tovalo.pref.todaygamecount', 'i2');
+        localStorage.setItem('tovalo.pref.showrateus', 'i0');
+        localStorage.setItem('tovalo.pref.showratedare', 'i0');
+      }
+    };
+    await flow({ initScripts: [seed] }, async (page) => {
+      await openApp(page, server.url);
+      const stored = () => page.evaluate(() => [localStorage.getItem('tovalo.pref.datepref'), localStorage.getItem('tovalo.pref.todaygamecount')]);
+      const [date] = await stored();
+      assert.match(date, /^s\d+\/\d+\/\d{4} \d+:\d\d:\d\d [AP]M$/);
+      for (const language of ['German', 'Finnish']) {
+        await byName(page, 'btnlanguage').tap();
+        await byName(page, `btnflag${language}`).tap();
+        await page.waitForFunction((l) => localStorage.getItem('tovalo.language') === l, language);
+        await page.waitForSelector('body[data-screen="Player"]');
+        assert.deepEqual(await stored(), [date, 'i2'], `after the switch to ${language}`);
+      }
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.deepEqual(await stored(), [date, 'i2'], 'after a reload in Finnish');
+    });
+  });
+});

@@ -221,12 +221,18 @@ void PlayerManager::StartRatingDay() {
 
 void PlayerManager::DailyRatingBookkeeping() {
   tovalo::LocalClock& clock = *services().clock;
+  // The culture a start was written in is kept beside it, to read it back first.
+  const auto storeStart = [&] {
+    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+    prefs().SetString("dateprefculture", clock.CultureName());
+  };
   if (!prefs().HasKey("datepref")) {
-    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+    storeStart();
     StartRatingDay();
-  } else if (RatingDay::StartsNewDay(clock, prefs().GetString("datepref"), clock.Now())) {
+  } else if (RatingDay::StartsNewDay(clock, prefs().GetString("datepref"), clock.Now(),
+                                     prefs().GetString("dateprefculture"))) {
     StartRatingDay();
-    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+    storeStart();
   }
 
   if (prefs().HasKey("todaygamecount") && !prefs().HasKey("rateuspopupfinished") &&

@@ -215,3 +215,54 @@ describe('The rating day across a change of language', () => {
     });
   });
 });
+
+describe('A reload mid-game', () => {
+  test('comes back to the same category, roster, card and turn; the deck goes on without repeats', async () => {
+    await flow({}, async (page) => {
+      const players = ['Ann', 'Bob', 'Cem'];
+      await toCards(page, players, 'btnlevel3');
+      const seen = new Set([await cardText(page)]);
+      for (let i = 0; i < 6; ++i) {
+        if (await shown(page, 'duelCanvas')) {
+          await byName(page, 'btncloseduel').tap();
+          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+        }
+        await tapNext(page);
+        seen.add(await cardText(page));
+      }
+      const card = await cardText(page);
+      const title = (await byName(page, 'tmptitle').textContent()).trim();
+      const colour = await byName(page, 'imgbackground').evaluate((el) => el.style.backgroundColor);
+
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      await page.waitForSelector('body[data-screen="Gameplay"]');
+      await page.waitForFunction((t) => document.querySelector('[data-name="tmpdare"]').textContent.trim() === t, card);
+      assert.equal((await byName(page, 'tmptitle').textContent()).trim(), title);
+      assert.equal(await byName(page, 'imgbackground').evaluate((el) => el.style.backgroundColor), colour);
+      assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'landscape-left');
+
+      // The next cards are new ones, for the next players in turn.
+      for (let i = 0; i < 5; ++i) {
+        if (await shown(page, 'duelCanvas')) {
+          await byName(page, 'btncloseduel').tap();
+          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+        }
+        await tapNext(page);
+        const next = await cardText(page);
+        assert.ok(!seen.has(next), `a card came again: ${next}`);
+        seen.add(next);
+      }
+      // Ending the game forgets it: the next reload opens the roster.
+      await (await bottomBarButton(page, 'btnendgame')).tap();
+      const yes = byName(page, 'btnconfirmyes');
+      if (await yes.count()) await yes.tap();
+      await page.waitForSelector('body[data-screen="Gameover"]');
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      await page.waitForTimeout(500);
+      assert.equal(await screenOf(page), 'Player');
+      assert.deepEqual(await rosterNames(page), players);
+    });
+  });
+});

@@ -3,6 +3,8 @@
 int GameData::category = 0;
 RosterRef GameData::playerList;
 bool GameData::_soft = false;
+std::optional<SavedGame> GameData::resume;
+bool GameData::resumeLookedFor = false;
 
 RosterRef GameData::PlayerList() {
   if (!playerList) playerList = std::make_shared<Roster>();
@@ -13,4 +15,6 @@ void GameData::Reset() {
   category = 0;
   playerList.reset();
   _soft = false;
+  resume.reset();
+  resumeLookedFor = false;
 }

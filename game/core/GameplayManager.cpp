@@ -5,6 +5,7 @@
 
 #include "game/content/ContentService.h"
 #include "game/content/JsonHelper.h"
+#include "engine/DateTime.h"
 #include "game/core/FinalString.h"
 
 using tovalo::Color;
@@ -96,7 +97,10 @@ void GameplayManager::FindScreenObjects() {
 
 void GameplayManager::Start() {
   if (removed_) return;
-  LoadContent();
+  if (std::optional<SavedGame> saved = GameData::TakeResume())
+    ResumeGame(std::move(*saved));
+  else
+    LoadContent();
   Log("player count = " + std::to_string(GameData::PlayerList()->size()));
 }
 
@@ -209,7 +213,77 @@ Routine GameplayManager::ieLoadContent() {
   reshuffle(listChalenge);
   reshuffle(listDuelChalenge);
   introDuelIndex = Draw(0, static_cast<int>(duelPictureArray.size()));
-  clickNext();
+  if (resuming_) {
+    RestoreCard(*resuming_);
+    resuming_.reset();
+  } else {
+    clickNext();
+  }
+}
+
+// ---- A game kept across a reload ----
+
+void GameplayManager::SaveGame() {
+  SavedGame g;
+  g.savedAt = tovalo::ToLocalSeconds(services().clock->Now());
+  g.category = GameData::Category();
+  g.serverCategory = iCategory;
+  if (players) g.players = *players;
+  g.userSelected = iUserSelected;
+  g.nextQuestion = iNextQuestion;
+  g.nextDuel = iNextDuel;
+  g.cardCount = chalengecount;
+  g.duelCount = currentduelcount;
+  g.duelTurn = duelturn;
+  g.cardId = chalengeCurrent.id;
+  g.cardColour = cardColour_;
+  g.duelCard = _blackLineTop->activeSelf();
+  g.votes = objlikedislike->activeSelf();
+  g.rate = objbtnrate->activeSelf();
+  g.title = tmptitle->text();
+  g.text = tmpdare->text();
+  // A game of fewer than two names cannot be continued (and is not kept).
+  if (g.players.size() < 2 || g.text.empty())
+    prefs().DeleteKey(SavedGame::Key);
+  else
+    prefs().SetString(SavedGame::Key, g.Encode());
+}
+
+void GameplayManager::ForgetGame() { prefs().DeleteKey(SavedGame::Key); }
+
+void GameplayManager::ResumeGame(SavedGame game) {
+  Log("continuing the saved game, card " + std::to_string(game.cardCount));
+  iCategory = game.serverCategory;
+  iMinSip = prefs().GetInt("tovalomin");
+  iMaxSip = prefs().GetInt("tovalomax");
+  players = std::make_shared<Roster>(game.players);
+  chalengecount = game.cardCount;
+  iUserSelected = game.userSelected;
+  iNextQuestion = game.nextQuestion;
+  iNextDuel = game.nextDuel;
+  resuming_ = std::move(game);
+  StartCoroutine(ieLoadContent());
+}
+
+void GameplayManager::RestoreCard(const SavedGame& game) {
+  // The download drew a new duel schedule; the game's own goes on where it was.
+  if (listDuelChalenge.empty() || duelturn == kNoDuel) {
+    duelturn = kNoDuel;
+  } else if (game.duelTurn != kNoDuel && game.duelCount < game.duelTurn) {
+    currentduelcount = game.duelCount;
+    duelturn = game.duelTurn;
+  }
+  if (iNextQuestion >= static_cast<std::int32_t>(listChalenge.size())) iNextQuestion = 0;
+  chalengeCurrent = Chalenge{game.cardId, game.cardColour, "", ""};
+  tmptitle->SetText(game.title);
+  tmpdare->SetText(game.text);
+  SetCardColor(game.cardColour);
+  _blackLineTop->SetActive(game.duelCard);
+  _blackLineBottom->SetActive(game.duelCard);
+  objlikedislike->SetActive(game.votes);
+  objbtnrate->SetActive(game.rate);
+  StartCoroutine(ShowHideChallenge(isShow));
+  SaveGame();
 }
 
 // ---- Deck ----
@@ -267,6 +341,7 @@ void GameplayManager::SetCardColor(std::int32_t colortemp) {
     Log("colortemp " + std::to_string(colortemp) + " is outside the colour table, using colour 0");
     colortemp = 0;
   }
+  cardColour_ = colortemp;
   imgbackground->SetColor(colscat[static_cast<std::size_t>(colortemp)]);
 }
 
@@ -368,4 +443,5 @@ void GameplayManager::clickNext() {
     }
   }
   tmpdare->SetText(getfinalstring(cardText));
+  SaveGame();
 }

@@ -2,6 +2,7 @@
 // intro and the screen's controls.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "game/content/Chalenge.h"
 #include "game/core/DoneList.h"
 #include "game/core/GameData.h"
+#include "game/core/SavedGame.h"
 #include "game/core/UndoneIndex.h"
 
 class GameplayManager : public tovalo::Component {
@@ -108,6 +110,11 @@ class GameplayManager : public tovalo::Component {
   void FindScreenObjects();
   void RegisterHandlers();
   void SetCardColor(std::int32_t colortemp);
+  // The game kept card by card in the preferences, and continued from there.
+  void SaveGame();
+  void ForgetGame();
+  void ResumeGame(SavedGame game);
+  void RestoreCard(const SavedGame& game);
   // Shared by the normal and the duel cursor: true and recorded when the
   // challenge at cursor has not been shown yet.
   bool TestAndMark(const std::vector<Chalenge>& list, std::int32_t cursor, DoneList& done);
@@ -118,4 +125,6 @@ class GameplayManager : public tovalo::Component {
   DoneList normalDone_;
   DoneList duelDone_;
   UndoneIndex undone_;  // speeds up the search for the next normal challenge
+  std::int32_t cardColour_ = 0;          // the colour index the card shows
+  std::optional<SavedGame> resuming_;    // the card to show again once the content is in
 };

@@ -50,9 +50,15 @@ void GameplayManager::clickrate() { services().browser->OpenURL(AppLinks::StoreP
 
 void GameplayManager::clickbot() { animbot->SetTrigger("switch"); }
 
-void GameplayManager::goback() { engine().LoadScreen("Player"); }
+void GameplayManager::goback() {
+  ForgetGame();
+  engine().LoadScreen("Player");
+}
 
-void GameplayManager::clickendgame() { engine().LoadScreen("Gameover"); }
+void GameplayManager::clickendgame() {
+  ForgetGame();
+  engine().LoadScreen("Gameover");
+}
 
 void GameplayManager::MoreMode() { StartCoroutine(delayMoreMode()); }
 

@@ -5,6 +5,8 @@
 #include "game/content/ContentService.h"
 #include "game/core/AppLinks.h"
 #include "game/core/FinalString.h"
+#include "engine/DateTime.h"
+#include "game/core/SavedGame.h"
 #include "game/setup/PlayerName.h"
 #include "game/setup/RatingDay.h"
 #include "game/setup/SipRange.h"
@@ -75,8 +77,33 @@ void PlayerManager::Awake() {
   inputmin->SetText(std::to_string(min));
   inputmax->SetText(std::to_string(max));
 
-  DailyRatingBookkeeping();
+  const bool resuming = ContinueSavedGame();
+  DailyRatingBookkeeping(!resuming);
   StartCoroutine(ieLoadSoft());
+}
+
+bool PlayerManager::ContinueSavedGame() {
+  // Only the first roster screen of a run: later ones come from the game itself.
+  if (GameData::ResumeLookedFor()) return false;
+  GameData::ResumeLookedFor(true);
+  if (!prefs().HasKey(SavedGame::Key)) return false;
+  std::optional<SavedGame> saved = SavedGame::Decode(prefs().GetString(SavedGame::Key));
+  if (!saved) {
+    // Unreadable: the roster as usual, and only the saved game is dropped.
+    Log("saved game unreadable, starting at the roster");
+    prefs().DeleteKey(SavedGame::Key);
+    return false;
+  }
+  const std::int64_t age = tovalo::ToLocalSeconds(services().clock->Now()) - saved->savedAt;
+  if (age > SavedGame::kStaleSeconds) {
+    Log("saved game from another day, starting at the roster");
+    prefs().DeleteKey(SavedGame::Key);
+    return false;
+  }
+  GameData::Category(saved->category);
+  GameData::Resume(std::move(*saved));
+  engine().LoadScreen("Gameplay");
+  return true;
 }
 
 void PlayerManager::MakeSingleton() {
@@ -219,7 +246,7 @@ void PlayerManager::StartRatingDay() {
   prefs().SetInt("todaygamecount", 0);
 }
 
-void PlayerManager::DailyRatingBookkeeping() {
+void PlayerManager::DailyRatingBookkeeping(bool mayShowPopup) {
   tovalo::LocalClock& clock = *services().clock;
   // The culture a start was written in is kept beside it, to read it back first.
   const auto storeStart = [&] {
@@ -235,7 +262,7 @@ void PlayerManager::DailyRatingBookkeeping() {
     storeStart();
   }
 
-  if (prefs().HasKey("todaygamecount") && !prefs().HasKey("rateuspopupfinished") &&
+  if (mayShowPopup && prefs().HasKey("todaygamecount") && !prefs().HasKey("rateuspopupfinished") &&
       prefs().GetInt("todaygamecount") >= 1) {
     if (prefs().GetInt("showrateus") != 0) {
       objandroidratepopup->SetActive(true);

@@ -49,7 +49,10 @@ class PlayerManager : public tovalo::Component {
   void MakeSingleton();
   void FindScreenObjects();
   void MakeRow(const std::string& s);
-  void DailyRatingBookkeeping();
+  // The popup is left alone when the screen goes straight on to a saved game.
+  void DailyRatingBookkeeping(bool mayShowPopup);
+  // Goes on to a saved game, at the first roster screen of a run; true then.
+  bool ContinueSavedGame();
   void StartRatingDay();
   void SetSoftWords();
   // The names of the rows now on the roster, in order.

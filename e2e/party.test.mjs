@@ -266,3 +266,66 @@ describe('A reload mid-game', () => {
     });
   });
 });
+
+describe('The browser\'s Back inside the game', () => {
+  test('Back closes a panel first, asks once before leaving the cards, steps back to the roster; Forward brings back nothing stale', async () => {
+    await flow({}, async (page) => {
+      await toCards(page, ['Ann', 'Bob', 'Cem']);
+      const card = await cardText(page);
+      const back = async () => {
+        await page.goBack({ waitUntil: 'commit' }).catch(() => {});
+        await page.waitForTimeout(300);
+      };
+
+      // The bottom bar, then the more-modes panel: each closes first.
+      await byName(page, 'btnbot').tap();
+      await page.waitForFunction(() => document.querySelector('[data-name="animbot"]').hasAttribute('data-look-open'));
+      await back();
+      await page.waitForFunction(() => !document.querySelector('[data-name="animbot"]').hasAttribute('data-look-open'));
+      await page.waitForTimeout(400); // the bar's own closing
+      await (await bottomBarButton(page, 'btnmoremode')).tap();
+      await byName(page, 'moremodeScreen').waitFor({ state: 'visible' });
+      await back();
+      await page.waitForFunction(() => document.querySelector('[data-name="moremodeScreen"]').hidden);
+      assert.equal(await screenOf(page), 'Gameplay');
+      assert.equal(await cardText(page), card);
+
+      // Back on the cards asks; Back again keeps playing; the answer "leave" goes to the categories.
+      await back();
+      await byName(page, 'objconfirm').waitFor({ state: 'visible' });
+      assert.equal((await byName(page, 'txtconfirm').textContent()).trim(), 'Leave this game?');
+      await back();
+      await page.waitForFunction(() => document.querySelector('[data-name="objconfirm"]').hidden);
+      assert.equal(await screenOf(page), 'Gameplay');
+      assert.equal(await cardText(page), card);
+      await back();
+      await byName(page, 'btnconfirmyes').tap();
+      await page.waitForSelector('body[data-screen="Level"]');
+      assert.equal(new URL(page.url()).origin, server.url, 'still in the app');
+
+      // Categories → roster; Forward then changes nothing.
+      await back();
+      await page.waitForSelector('body[data-screen="Player"]');
+      await page.goForward({ waitUntil: 'commit' }).catch(() => {});
+      await page.waitForTimeout(600);
+      assert.equal(await screenOf(page), 'Player');
+      assert.equal(new URL(page.url()).origin, server.url);
+
+      // The bar's "Players" and "end game" ask once as well.
+      if (await shown(page, 'objandroidratepopup')) await byName(page, 'btnratepopupno').tap();
+      await byName(page, 'btnplay').tap();
+      await page.waitForSelector('body[data-screen="Level"]');
+      await byName(page, 'btnlevel0').tap();
+      await waitForCard(page);
+      await (await bottomBarButton(page, 'btnendgame')).tap();
+      await byName(page, 'objconfirm').waitFor({ state: 'visible' });
+      assert.equal((await byName(page, 'txtconfirm').textContent()).trim(), 'End this game?');
+      await byName(page, 'btnconfirmno').tap();
+      await page.waitForFunction(() => document.querySelector('[data-name="objconfirm"]').hidden);
+      assert.equal(await screenOf(page), 'Gameplay');
+      await (await bottomBarButton(page, 'btnback')).tap();
+      await byName(page, 'btnconfirmyes').tap();
+      await page.waitForSelector('body[data-screen="Player"]');
+    });
+  });
+});

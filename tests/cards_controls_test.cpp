@@ -171,7 +171,16 @@ TEST(GameplayControls, BottomBarAndWayBack) {
   g.Load("Gameplay");
   ASSERT_TRUE(g.Click("btnbot"));
   EXPECT_EQ(g.Played("animbot"), std::vector<std::string>{"trigger:switch"});
+  // Leaving asks first; "keep playing" stays, "leave" goes at the next frame.
   ASSERT_TRUE(g.Click("btnback"));
+  EXPECT_TRUE(g.Shown("objconfirm"));
+  EXPECT_EQ(g.Text("txtconfirm"), "Leave this game?");
+  ASSERT_TRUE(g.Click("btnconfirmno"));
+  g.Frame();
+  EXPECT_FALSE(g.Shown("objconfirm"));
+  EXPECT_EQ(layouts.asked, std::vector<std::string>{"Gameplay"});
+  ASSERT_TRUE(g.Click("btnback"));
+  ASSERT_TRUE(g.Click("btnconfirmyes"));
   EXPECT_EQ(layouts.asked, std::vector<std::string>{"Gameplay"}) << "the load waits for the next frame";
   g.Frame();
   EXPECT_EQ(layouts.asked, (std::vector<std::string>{"Gameplay", "Player"}));

@@ -178,6 +178,9 @@ TEST(Gameover, EndGameFromARunningGameThenANewGameWithTheSameRoster) {
   StartedGame g(Feed(30, 4), {"Ann", "Bob", "Cy"});
   g.Advance(0.6);
   ASSERT_TRUE(g.Click("btnendgame"));
+  EXPECT_EQ(g.Text("txtconfirm"), "End this game?");
+  EXPECT_EQ(g.Text("txtconfirmyes"), "End it");
+  ASSERT_TRUE(g.Click("btnconfirmyes"));
   g.Frame();
   ASSERT_EQ(g.engine->screenName(), "Gameover");
   EXPECT_TRUE(g.engine->layoutErrors().empty()) << g.engine->layoutErrors().front();

@@ -98,6 +98,15 @@
     if (toggle) toggle.setAttribute("aria-expanded", String(open));
   }
 
+  // The more-modes panel takes over from the bar: the cards come back with it closed.
+  function closeBar() {
+    const bar = document.querySelector('[data-name="animbot"]');
+    if (!bar || !bar.hasAttribute("data-look-open")) return;
+    bar.removeAttribute("data-look-open");
+    const toggle = bar.querySelector('[data-name="btnbot"]');
+    if (toggle) toggle.setAttribute("aria-expanded", "false");
+  }
+
   function hadClass(oldValue, name) {
     return (" " + (oldValue || "") + " ").includes(" " + name + " ");
   }
@@ -157,6 +166,8 @@
       if (r.type === "attributes") {
         if (r.attributeName === "data-screen") {
           screenChanged = true;
+        } else if (r.attributeName === "hidden") {
+          if (r.target.dataset && r.target.dataset.name === "moremodeScreen" && !r.target.hidden) closeBar();
         } else if (r.attributeName === "class") {
           classChanges.push(r);
         }
@@ -196,7 +207,7 @@
       characterData: true,
       attributes: true,
       attributeOldValue: true,
-      attributeFilter: ["class", "data-screen"],
+      attributeFilter: ["class", "data-screen", "hidden"],
     });
     for (const el of document.querySelectorAll(FIT)) adopt(el);
     document.addEventListener("visibilitychange", syncWakeLock);

@@ -187,6 +187,7 @@ Routine GameplayManager::ieLoadContent() {
   if (listChalenge.size() > 20 && listDuelChalenge.size() >= 2) bsuccess = true;
   Log(std::string("bsuccess : ") + (bsuccess ? "True" : "False"));
 
+  offline_ = !bsuccess;
   if (!bsuccess) {
     std::string text = services().localization->Term("content" + category);
     HelperClass::ReplaceAllText(text, "%s", "{Player1}");
@@ -351,7 +352,10 @@ void GameplayManager::clickNext() {
   ++iNextQuestion;
 
   const std::int32_t n = static_cast<std::int32_t>(listChalenge.size());
-  if (chalengecount != 0) {
+  // The offline set's cards are never entered in the done list, so what the list
+  // holds (the category's online cards) says nothing of them: counted, it sent
+  // the cursor back every few cards and only those few came round.
+  if (chalengecount != 0 && !offline_) {
     const std::int32_t done = CountListQuestionDone();
     if (done != 0) {
       if (n == done) {

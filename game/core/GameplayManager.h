@@ -94,6 +94,10 @@ class GameplayManager : public tovalo::Component {
   void goback();
   // The bottom bar's "end game": the group finishes and picks what comes next.
   void clickendgame();
+  // Back to the categories (the browser's Back on the cards).
+  void gobacklevel();
+  // The answer to "leave this game?": yes leaves for the screen asked for.
+  void confirmleave(bool yes);
   void MoreMode();
   void StartGameWhilePlaying(std::int32_t lvl);
   tovalo::Routine ShowHideChallenge(bool isShowAnim);
@@ -115,6 +119,8 @@ class GameplayManager : public tovalo::Component {
   void ForgetGame();
   void ResumeGame(SavedGame game);
   void RestoreCard(const SavedGame& game);
+  // Leaving the cards asks once; without the question panel it leaves at once.
+  void AskToLeave(const std::string& screen);
   // Shared by the normal and the duel cursor: true and recorded when the
   // challenge at cursor has not been shown yet.
   bool TestAndMark(const std::vector<Chalenge>& list, std::int32_t cursor, DoneList& done);
@@ -127,4 +133,6 @@ class GameplayManager : public tovalo::Component {
   UndoneIndex undone_;  // speeds up the search for the next normal challenge
   std::int32_t cardColour_ = 0;          // the colour index the card shows
   std::optional<SavedGame> resuming_;    // the card to show again once the content is in
+  std::string leaveFor_;
+  bool offline_ = false;                 // the offline set is played (no done list of its own)                 // the screen the open question leaves for
 };

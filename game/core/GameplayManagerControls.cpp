@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include "game/core/AppLinks.h"
 #include "game/core/ChallengeVote.h"
@@ -21,6 +22,12 @@ void GameplayManager::RegisterHandlers() {
   Handler("clickbot", [this](const HandlerArgs&) { clickbot(); });
   Handler("goback", [this](const HandlerArgs&) { goback(); });
   Handler("clickendgame", [this](const HandlerArgs&) { clickendgame(); });
+  Handler("gobacklevel", [this](const HandlerArgs&) { gobacklevel(); });
+  Handler("confirmleave", [this](const HandlerArgs& a) {
+    const std::string v = a.Text(0);
+    if (v != "true" && v != "false") engine().ReportLayoutError("confirmleave wants true or false, got '" + v + "'");
+    confirmleave(a.Bool(0));
+  });
   Handler("MoreMode", [this](const HandlerArgs&) { MoreMode(); });
   Handler("StartGameWhilePlaying", [this](const HandlerArgs& a) { StartGameWhilePlaying(a.Int(0)); });
   // The layout names the pictures' parent; the engine hands us its name.
@@ -50,14 +57,35 @@ void GameplayManager::clickrate() { services().browser->OpenURL(AppLinks::StoreP
 
 void GameplayManager::clickbot() { animbot->SetTrigger("switch"); }
 
-void GameplayManager::goback() {
-  ForgetGame();
-  engine().LoadScreen("Player");
+void GameplayManager::goback() { AskToLeave("Player"); }
+
+void GameplayManager::clickendgame() { AskToLeave("Gameover"); }
+
+void GameplayManager::gobacklevel() { AskToLeave("Level"); }
+
+void GameplayManager::AskToLeave(const std::string& screen) {
+  tovalo::GameObject* panel = engine().Find("objconfirm");
+  if (!panel) {
+    leaveFor_.clear();
+    ForgetGame();
+    engine().LoadScreen(screen);
+    return;
+  }
+  leaveFor_ = screen;
+  const bool ending = screen == "Gameover";
+  auto& terms = *services().localization;
+  if (tovalo::GameObject* title = engine().Find("txtconfirm"); title && title->label())
+    title->label()->SetText(terms.Term(ending ? "End game question" : "Leave game question"));
+  if (tovalo::GameObject* yes = engine().Find("txtconfirmyes"); yes && yes->label())
+    yes->label()->SetText(terms.Term(ending ? "End game yes" : "Leave game yes"));
+  panel->SetActive(true);
 }
 
-void GameplayManager::clickendgame() {
+void GameplayManager::confirmleave(bool yes) {
+  if (tovalo::GameObject* panel = engine().Find("objconfirm")) panel->SetActive(false);
+  if (!yes || leaveFor_.empty()) return;
   ForgetGame();
-  engine().LoadScreen("Gameover");
+  engine().LoadScreen(std::exchange(leaveFor_, std::string()));
 }
 
 void GameplayManager::MoreMode() { StartCoroutine(delayMoreMode()); }

@@ -77,7 +77,10 @@ describe('One tap presses one control', () => {
       // The warning's OK lies over the roster: nothing there is pressed.
       await openApp(page, server.url, { confirmWarning: false });
       await byName(page, 'btnwarningok').tap();
-      await page.waitForFunction(() => document.querySelector('[data-name="objwarning"]').hidden);
+      await page.waitForFunction(() => {
+        const panel = document.querySelector('[data-name="objwarning"]');
+        return !panel || panel.hidden || !panel.isConnected;
+      });
       await page.waitForTimeout(300);
       assert.equal(await screenOf(page), 'Player');
       assert.equal(await shown(page, 'objflags'), false);
@@ -328,4 +331,77 @@ describe('The browser\'s Back inside the game', () => {
       await page.waitForSelector('body[data-screen="Player"]');
     });
   });
+});
+
+describe('The team game from the game-over screen', () => {
+  test('"Play this" on Teams asks for two team names and plays them, never the players', async () => {
+    await flow({}, async (page) => {
+      const players = ['Ann', 'Bob', 'Cem'];
+      await toCards(page, players);
+      await (await bottomBarButton(page, 'btnendgame')).tap();
+      await byName(page, 'btnconfirmyes').tap();
+      await page.waitForSelector('body[data-screen="Gameover"]');
+      await byName(page, 'btnnext').tap();
+      await byName(page, 'pack2').waitFor({ state: 'visible' });
+      await byName(page, 'btnplaypack2').tap();
+      await page.waitForFunction(() => !document.querySelector('[data-name="objnotice"]').hidden);
+      assert.equal(await noticeText(page), 'Give both teams a name.');
+      assert.equal(await screenOf(page), 'Gameover');
+      await byName(page, 'inputteam1').fill('Owls');
+      await byName(page, 'inputteam2').fill('Foxes');
+      await byName(page, 'btnplaypack2').tap();
+      const cards = [await waitForCard(page)];
+      for (let i = 0; i < 4; ++i) {
+        if (await shown(page, 'duelCanvas')) {
+          await byName(page, 'btncloseduel').tap();
+          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+        }
+        await tapNext(page);
+        cards.push(await cardText(page));
+      }
+      for (const c of cards) for (const p of players) assert.ok(!c.includes(p), `a team card names a player: ${c}`);
+      assert.ok(cards.some((c) => /Owls|Foxes/.test(c)), `the cards name the teams: ${cards.join(' | ')}`);
+    });
+  });
+});
+
+describe('Typing a roster with the phone\'s keyboard open', () => {
+  for (const [width, height] of [[360, 330], [320, 300]]) {
+    test(`at ${width}x${height}: the field keeps the focus, the new row comes into sight, nothing overlaps play`, async () => {
+      await flow({ contextOptions: { viewport: { width, height } } }, async (page) => {
+        await openApp(page, server.url);
+        const names = ['Ann', 'Bob', 'Cem', 'Dee', 'Eve', 'Flo', 'Gus'];
+        const field = byName(page, 'fieldname');
+        await field.tap();
+        for (const [i, n] of names.entries()) {
+          await page.keyboard.type(n);
+          if (i % 2) await byName(page, 'btnadd').tap();
+          else await page.keyboard.press('Enter');
+          await page.waitForFunction((c) => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === c, i + 1);
+          assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.dataset.name), 'fieldname',
+            `the field keeps the focus after ${i % 2 ? 'Add' : 'Enter'}`);
+        }
+        assert.deepEqual(await rosterNames(page), names);
+        await page.waitForTimeout(400);
+        const box = await page.evaluate(() => {
+          const r = (n) => document.querySelector(`[data-name="${n}"]`).getBoundingClientRect().toJSON();
+          const rows = [...document.querySelectorAll('[data-name="objparent"] > li')];
+          const name = rows[0].querySelector('[data-name="txtname"]');
+          return {
+            field: r('fieldname'), add: r('btnadd'), roster: r('objparent'), play: r('btnplay'), max: r('inputmax'),
+            last: rows[rows.length - 1].getBoundingClientRect().toJSON(),
+            nameLines: name.getBoundingClientRect().height / parseFloat(getComputedStyle(name).lineHeight || '20'),
+            pageScroll: document.scrollingElement.scrollHeight - window.innerHeight,
+          };
+        });
+        assert.ok(box.field.width >= 140 && box.field.height >= 44, `the field keeps its size: ${JSON.stringify(box.field)}`);
+        assert.ok(box.add.width >= 44 && box.add.height >= 44, `Add keeps its size: ${JSON.stringify(box.add)}`);
+        assert.ok(box.nameLines < 1.6, `a short name stays on one line (${box.nameLines} lines)`);
+        assert.ok(box.last.bottom <= box.roster.bottom + 1 && box.last.top >= box.roster.top - 1, `the new row is in sight: ${JSON.stringify([box.last, box.roster])}`);
+        assert.ok(box.roster.bottom <= box.play.top && box.max.bottom <= box.play.top, 'nothing overlaps play');
+        assert.ok(box.play.bottom <= height + 1, 'play is on screen');
+        assert.ok(box.pageScroll <= 1, 'the page itself does not scroll');
+      });
+    });
+  }
 });

@@ -341,6 +341,9 @@
     storeLanguage(name) {
       storageSet(LANGUAGE_KEY, name);
     },
+    pageLanguage(code) {
+      document.documentElement.lang = code;
+    },
     preferredLanguages() {
       return navigator.languages && navigator.languages.length ? [...navigator.languages] : [navigator.language || 'en'];
     },

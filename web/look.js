@@ -157,6 +157,16 @@
 
   // ---------- One observer for all of it ----------
 
+  // The roster scrolls to its end when a row comes last (a name typed in), once the
+  // row is laid out with its name.
+  function showNewRow(row) {
+    const roster = row.parentElement;
+    if (!roster || roster.lastElementChild !== row) return;
+    requestAnimationFrame(() => {
+      roster.scrollTop = roster.scrollHeight;
+    });
+  }
+
   function onMutations(records) {
     const refit = new Set();
     const classChanges = [];
@@ -177,6 +187,8 @@
         for (const node of r.addedNodes) {
           if (node.nodeType !== Node.ELEMENT_NODE) continue;
           added = true;
+          // A name just added comes into sight in the roster's own scroll.
+          if (node.matches(".roster > .roster-row")) showNewRow(node);
           if (node.matches(FIT)) adopt(node);
           for (const el of node.querySelectorAll(FIT)) adopt(el);
         }

@@ -5,6 +5,7 @@ RosterRef GameData::playerList;
 bool GameData::_soft = false;
 std::optional<SavedGame> GameData::resume;
 bool GameData::resumeLookedFor = false;
+std::vector<std::string> GameData::teamNames;
 
 RosterRef GameData::PlayerList() {
   if (!playerList) playerList = std::make_shared<Roster>();
@@ -17,4 +18,5 @@ void GameData::Reset() {
   _soft = false;
   resume.reset();
   resumeLookedFor = false;
+  teamNames.clear();
 }

@@ -30,6 +30,10 @@ class GameData {
   static constexpr const char* AppName = "Tovalo";
   static constexpr const char* AppVersion = "2.1.7";
 
+  // The two team names of the last team game, offered again for the next one.
+  static const std::vector<std::string>& TeamNames() { return teamNames; }
+  static void TeamNames(std::vector<std::string> names) { teamNames = std::move(names); }
+
   // A saved game for the next gameplay screen to continue rather than start
   // one; taking it clears it.
   static void Resume(SavedGame game) { resume = std::move(game); }
@@ -47,4 +51,5 @@ class GameData {
   static bool _soft;
   static std::optional<SavedGame> resume;
   static bool resumeLookedFor;
+  static std::vector<std::string> teamNames;
 };

@@ -52,6 +52,7 @@ void LevelManager::startGameCategory(std::int32_t val) {
       return;
     }
     GameData::PlayerList(std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()}));
+    GameData::TeamNames({inputteam1->text(), inputteam2->text()});
   }
   soundbigbtn->Play();
   StartCoroutine(ieStartingGame(val));

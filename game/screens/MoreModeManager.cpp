@@ -60,6 +60,7 @@ void MoreModeManager::PlayTeamMode() {
   }
   // Only the running game's roster: the session's players come back with the next game.
   game->players = std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()});
+  GameData::TeamNames({inputteam1->text(), inputteam2->text()});
   inputteam1->SetText("");
   inputteam2->SetText("");
   teamnameobj->SetActive(false);

@@ -4,8 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addPlayers, bottomBarButton, byName, cardText, openApp, rosterNames, runFlow, startServerAndBrowser,
-  stopServerAndBrowser, waitForCard,
+  addPlayers, bottomBarButton, byName, cardText, leaveCards, openApp, rosterNames, runFlow, startServer,
+  startServerAndBrowser, stopServerAndBrowser, waitForCard,
 } from './support.mjs';
 
 let server;
@@ -404,4 +404,65 @@ describe('Typing a roster with the phone\'s keyboard open', () => {
       });
     });
   }
+});
+
+describe('Offline play', () => {
+  // A card without its sip amounts: what stays the same whatever the draw.
+  const skeleton = (text) => text.replace(/\d+/g, '#').replace(/\b(Ann|Bob)\b/g, '@');
+
+  async function playCards(page, count) {
+    const cards = [skeleton(await cardText(page))];
+    while (cards.length < count) {
+      if (await shown(page, 'duelCanvas')) {
+        await byName(page, 'btncloseduel').tap();
+        await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+      }
+      await tapNext(page);
+      cards.push(skeleton(await cardText(page)));
+    }
+    return cards;
+  }
+
+  test('each offline game deals its own order, and after a switch the whole set comes round', async () => {
+    const own = await startServer();
+    try {
+      await flow({ allowNetworkErrors: true }, async (page) => {
+        await openApp(page, own.url);
+        await addPlayers(page, ['Ann', 'Bob']);
+        // Online first: the Wild category's done list then holds cards the offline set lacks.
+        await byName(page, 'btnplay').tap();
+        await page.waitForSelector('body[data-screen="Level"]');
+        await byName(page, 'btnlevel3').tap();
+        await waitForCard(page);
+        await playCards(page, 9);
+        await own.stop();
+
+        // Offline, the same category again from the panel: the whole set comes round (the
+        // cursor goes on where it was, so a pass may end early; two passes hold a whole one).
+        await (await bottomBarButton(page, 'btnmoremode')).tap();
+        await byName(page, 'btnmode3').waitFor({ state: 'visible' });
+        await byName(page, 'btnmode3').tap();
+        await page.waitForFunction(() => document.querySelector('[data-name="moremodeScreen"]').hidden);
+        await page.waitForFunction(() => document.querySelector('[data-name="tmpdare"]').textContent.trim() !== '');
+        const cards = await playCards(page, 27);
+        assert.ok(new Set(cards).size >= 13, `the whole set of 13: ${[...new Set(cards)].join(' | ')}`);
+
+        // Two fresh offline games: two orders.
+        const orders = [];
+        for (let game = 0; game < 2; ++game) {
+          await leaveCards(page, 'btnback');
+          await page.waitForSelector('body[data-screen="Player"]');
+          if (await shown(page, 'objandroidratepopup')) await byName(page, 'btnratepopupno').tap();
+          await byName(page, 'btnplay').tap();
+          await page.waitForSelector('body[data-screen="Level"]');
+          await byName(page, 'btnlevel0').tap();
+          await waitForCard(page);
+          orders.push((await playCards(page, 6)).join(' | '));
+        }
+        assert.notEqual(orders[0], orders[1], 'the offline set is shuffled per game');
+      });
+    } finally {
+      await own.stop();
+    }
+  });
 });

@@ -294,3 +294,24 @@ TEST(MoreModes, CategorySwitchKeepsTurnsAndCounters) {
     EXPECT_TRUE(g.engine->layoutErrors().empty()) << label;
   }
 }
+
+// A vote says it was taken while the next card comes; the panel names what is played.
+TEST(GameplayControls, AVoteSaysThanksAndThePanelNamesTheCategoryPlayed) {
+  struct Case {
+    int category;
+    const char* shown;
+  } cases[] = {{0, "Now playing: Warm-up"}, {3, "Now playing: Wild"}, {2, "Now playing: Teams"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    StartedGame g(Feed(30, 0), {"Ann", "Bob"});
+    g.gm->AdjustLevelforServer(c.category);  // as a switch in the game leaves it
+    g.Advance(0.6);
+    ASSERT_TRUE(g.Click("btnlike"));
+    EXPECT_TRUE(g.Shown("objvotetaken"));
+    EXPECT_EQ(g.Text("objvotetaken"), "Thanks!");
+    g.Advance(1.3);
+    EXPECT_FALSE(g.Shown("objvotetaken"));
+    ASSERT_TRUE(g.Click("btnmoremode"));
+    EXPECT_EQ(g.Text("txtmorecurrent"), c.shown);
+  }
+}

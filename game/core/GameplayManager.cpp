@@ -83,6 +83,7 @@ void GameplayManager::FindScreenObjects() {
   _blackLineTop = &Require("_blackLineTop");
   _blackLineBottom = &Require("_blackLineBottom");
   fadeObj = &Require("fadeObj");
+  voteTaken_.Attach(engine().Find("objvotetaken"));
   for (const char* name : {"duelIntroSound", "duelPictureArray"}) {
     GameObject& list = Require(name);
     auto& out = std::string_view(name) == "duelIntroSound" ? duelIntroSound : duelPictureArray;

@@ -13,6 +13,7 @@
 #include "game/core/GameData.h"
 #include "game/core/SavedGame.h"
 #include "game/core/UndoneIndex.h"
+#include "game/screens/ScreenNotice.h"
 
 class GameplayManager : public tovalo::Component {
  public:
@@ -134,5 +135,6 @@ class GameplayManager : public tovalo::Component {
   std::int32_t cardColour_ = 0;          // the colour index the card shows
   std::optional<SavedGame> resuming_;    // the card to show again once the content is in
   std::string leaveFor_;
-  bool offline_ = false;                 // the offline set is played (no done list of its own)                 // the screen the open question leaves for
+  bool offline_ = false;
+  ScreenNotice voteTaken_;               // "thanks" as a vote moves on to the next card                 // the offline set is played (no done list of its own)                 // the screen the open question leaves for
 };

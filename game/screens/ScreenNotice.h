@@ -13,13 +13,13 @@ class ScreenNotice {
 
   // box: a hidden label object of the screen ("objnotice"); nullptr shows nothing.
   void Attach(tovalo::GameObject* box) { box_ = box; }
-  // Shows text until kSeconds after the last message; owner runs the wait.
-  void Show(tovalo::Component& owner, const std::string& text);
+  // Shows text until seconds after the last message; owner runs the wait.
+  void Show(tovalo::Component& owner, const std::string& text, double seconds = kSeconds);
   // Shows the term's text in the current language.
   void ShowTerm(tovalo::Component& owner, const std::string& term);
 
  private:
-  tovalo::Routine HideLater(std::uint64_t shown);
+  tovalo::Routine HideLater(std::uint64_t shown, double seconds);
   tovalo::GameObject* box_ = nullptr;
   std::uint64_t shown_ = 0;
 };

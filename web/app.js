@@ -373,7 +373,8 @@
       const answer = (granted) => events.push(['permission', token, granted]);
       if (!('Notification' in window)) return answer(false);
       if (Notification.permission !== 'default') return answer(Notification.permission === 'granted');
-      Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
+      // Never by itself at load: the browser asks at the next tap that explains it.
+      permissionWaiting.push(answer);
     },
     notifySchedule(id, title, body, delaySeconds) {
       const list = reminders().filter((r) => r.id !== id);
@@ -453,6 +454,22 @@
   // For the bench: the game's memory, which only ever grows.
   host.wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);
   window.tovaloHost = host;
+
+  // ---- The notification permission: asked at a tap, inside its gesture -----------------
+  // The warning's OK (a responsible evening, reminders of the next one) or the next card.
+  const PERMISSION_TAPS = new Set(['btnwarningok', 'clicknextButton']);
+  let permissionWaiting = [];
+  function askPermissionAt(el) {
+    if (!permissionWaiting.length || !el.dataset || !PERMISSION_TAPS.has(el.dataset.name)) return;
+    const waiting = permissionWaiting;
+    permissionWaiting = [];
+    const answer = (granted) => waiting.forEach((a) => a(granted));
+    try {
+      Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
+    } catch (e) {
+      answer(false);
+    }
+  }
 
   // ---- Reminders: due times in localStorage, shown while the page is open -------------
   const delivered = new Map();
@@ -599,6 +616,7 @@
   let releasedAt = -Infinity;
   function press(el) {
     if (!el || el.disabled) return;
+    askPermissionAt(el);
     events.push(['click', idOf.get(el), '']);
     soon();
   }

@@ -285,6 +285,7 @@ void GameplayManager::RestoreCard(const SavedGame& game) {
   objlikedislike->SetActive(game.votes);
   objbtnrate->SetActive(game.rate);
   StartCoroutine(ShowHideChallenge(isShow));
+  ShowTurn();
   SaveGame();
 }
 
@@ -448,5 +449,17 @@ void GameplayManager::clickNext() {
     }
   }
   tmpdare->SetText(getfinalstring(cardText));
+  ShowTurn();
   SaveGame();
+}
+
+void GameplayManager::ShowTurn() {
+  tovalo::GameObject* turn = engine().Find("txtturn");
+  if (!turn || !turn->label()) return;
+  std::string who;
+  if (players && iUserSelected >= 0 && static_cast<std::size_t>(iUserSelected) < players->size())
+    who = (*players)[static_cast<std::size_t>(iUserSelected)];
+  const bool named = who.empty() || tmpdare->text().find(who) != std::string::npos;
+  turn->label()->SetText(named ? std::string() : who);
+  turn->SetActive(!named);
 }

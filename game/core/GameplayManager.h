@@ -122,6 +122,9 @@ class GameplayManager : public tovalo::Component {
   void RestoreCard(const SavedGame& game);
   // Leaving the cards asks once; without the question panel it leaves at once.
   void AskToLeave(const std::string& screen);
+  // Whose turn it is, shown on a card that does not name them (a team's task,
+  // an "everyone" card).
+  void ShowTurn();
   // Shared by the normal and the duel cursor: true and recorded when the
   // challenge at cursor has not been shown yet.
   bool TestAndMark(const std::vector<Chalenge>& list, std::int32_t cursor, DoneList& done);

@@ -93,6 +93,14 @@ describe('One tap presses one control', () => {
       await page.waitForSelector('body[data-screen="Player"]');
       await page.waitForTimeout(300);
       assert.equal(await shown(page, 'objflags'), false);
+      // A tap beside the open list closes it, and play under that tap is not pressed.
+      await byName(page, 'btnlanguage').tap();
+      await page.waitForFunction(() => !document.querySelector('[data-name="objflags"]').hidden);
+      const play = await byName(page, 'btnplay').boundingBox();
+      await page.touchscreen.tap(play.x + play.width / 2, play.y + play.height / 2);
+      await page.waitForFunction(() => document.querySelector('[data-name="objflags"]').hidden);
+      await page.waitForTimeout(300);
+      assert.equal(await shown(page, 'objnotice'), false, 'play under the tap was not pressed');
 
       // The more-modes panel's Back lies over the next-card button.
       await addPlayers(page, ['Ann', 'Bob']);
@@ -170,6 +178,7 @@ describe('Names that make sense, refusals that say why', () => {
       await byName(page, 'btnlanguage').tap();
       await byName(page, 'btnflagGerman').tap();
       await page.waitForSelector('body[data-screen="Player"]');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'de', 'the page speaks German');
       await addPlayers(page, ['Ann', 'Bob']);
       await byName(page, 'btnplay').tap();
       await page.waitForSelector('body[data-screen="Level"]');

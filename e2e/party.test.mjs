@@ -475,3 +475,58 @@ describe('Offline play', () => {
     }
   });
 });
+
+describe('A long name', () => {
+  test('shows whole on the cards and in the duel intro, each word on one line', async () => {
+    await flow({}, async (page) => {
+      const long = 'Maximiliana Konstantinopoulou Wellington';
+      await toCards(page, [long, 'Bob']);
+      // Each word of the name inside el lies on one line and within el's box.
+      const wordsWhole = (name) => page.evaluate(([n, words]) => {
+        const out = [];
+        for (const el of document.querySelectorAll(`[data-name="${n}"]`)) {
+          if (!el.getClientRects().length) continue;
+          const text = el.textContent;
+          for (const w of words) {
+            const at = text.indexOf(w);
+            if (at < 0) continue;
+            const node = [...el.querySelectorAll('*'), el].flatMap((e) => [...e.childNodes]).find((c) => c.nodeType === 3 && c.data.includes(w));
+            if (!node) continue;
+            const r = document.createRange();
+            r.setStart(node, node.data.indexOf(w));
+            r.setEnd(node, node.data.indexOf(w) + w.length);
+            // One box per line the word spans (the page may be turned: no coordinates).
+            const parts = [...r.getClientRects()].filter((q) => q.width > 0 && q.height > 0).length;
+            const inside = el.scrollWidth <= el.clientWidth + 1 && el.scrollHeight <= el.clientHeight + 1;
+            out.push({ w, lines: parts, inside, size: getComputedStyle(el).fontSize });
+          }
+        }
+        return out;
+      }, [name, long.split(' ')]);
+      let duelSeen = false;
+      let cardSeen = false;
+      for (let i = 0; i < 16 && !(duelSeen && cardSeen); ++i) {
+        if (await shown(page, 'duelCanvas')) {
+          await page.waitForTimeout(1400); // the intro's names have flown in
+          for (const name of ['player1', 'player2']) {
+            for (const r of await wordsWhole(name)) {
+              duelSeen = true;
+              assert.equal(r.lines, 1, `duel: "${r.w}" is cut`);
+              assert.ok(r.inside, `duel: "${r.w}" leaves its box: ${JSON.stringify(r)}`);
+            }
+          }
+          await byName(page, 'btncloseduel').tap();
+          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+        }
+        await page.waitForTimeout(600);
+        for (const r of await wordsWhole('tmpdare')) {
+          cardSeen = true;
+          assert.equal(r.lines, 1, `card: "${r.w}" is cut`);
+          assert.ok(r.inside, `card: "${r.w}" leaves its box`);
+        }
+        await tapNext(page);
+      }
+      assert.ok(cardSeen, 'a card named the long name');
+    });
+  });
+});

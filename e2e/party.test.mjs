@@ -419,6 +419,13 @@ describe('Offline play', () => {
   // A card without its sip amounts: what stays the same whatever the draw.
   const skeleton = (text) => text.replace(/\d+/g, '#').replace(/\b(Ann|Bob)\b/g, '@');
 
+  async function closeDuel(page) {
+    if (await shown(page, 'duelCanvas')) {
+      await byName(page, 'btncloseduel').tap();
+      await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+    }
+  }
+
   async function playCards(page, count) {
     const cards = [skeleton(await cardText(page))];
     while (cards.length < count) {
@@ -444,6 +451,7 @@ describe('Offline play', () => {
         await byName(page, 'btnlevel3').tap();
         await waitForCard(page);
         await playCards(page, 9);
+        await closeDuel(page);
         await own.stop();
 
         // Offline, the same category again from the panel: the whole set comes round (the
@@ -459,6 +467,7 @@ describe('Offline play', () => {
         // Two fresh offline games: two orders.
         const orders = [];
         for (let game = 0; game < 2; ++game) {
+          await closeDuel(page);
           await leaveCards(page, 'btnback');
           await page.waitForSelector('body[data-screen="Player"]');
           if (await shown(page, 'objandroidratepopup')) await byName(page, 'btnratepopupno').tap();

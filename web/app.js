@@ -642,14 +642,13 @@
   });
   document.addEventListener('click', (e) => {
     if (e.detail !== 0 && e.timeStamp - releasedAt < 1000) {
-      // The click of a sequence already answered at its release.
+      // The click of a sequence already answered at its release (its default, a
+      // label focusing its field, still happens).
       releasedAt = -Infinity;
-      e.preventDefault();
-      e.stopPropagation();
       return;
     }
     press(controlOf(e.target, buttons));
-  }, true);
+  });
   document.addEventListener('input', (e) => {
     if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
   });

@@ -169,6 +169,11 @@ describe('the language picker', () => {
           await byName(page, 'btnendgame').waitFor({ state: 'visible' });
         }
         await byName(page, 'btnendgame').tap();
+        // Ending asks once, in the language too.
+        await byName(page, 'objconfirm').waitFor({ state: 'visible' });
+        assert.equal((await byName(page, 'txtconfirm').textContent()).trim(), terms(language)['End game question']);
+        await assertInLanguage(page, language);
+        await byName(page, 'btnconfirmyes').tap();
         await page.waitForSelector('body[data-screen="Gameover"]');
         await page.waitForFunction(() => document.querySelector('[data-name="txtexample"]').textContent.trim() !== '');
         await assertInLanguage(page, language);

@@ -11,6 +11,7 @@ import AxeBuilder from '@axe-core/playwright';
 import {
   addPlayers, appDir, bottomBarButton, byName, confirmWarningPanel, newPhonePage, nextCard, openApp, root,
   runFlow, setSips, startServer, startServerAndBrowser, stopServerAndBrowser, waitForCard,
+  leaveCards,
 } from './support.mjs';
 
 let server;
@@ -188,7 +189,7 @@ describe('screen wake lock', () => {
       await page.waitForFunction(() => window.__wake.log.length === 3);
       assert.deepEqual(await log(), ['request screen', 'release', 'request screen']);
 
-      await (await bottomBarButton(page, 'btnback')).tap();
+      await leaveCards(page, 'btnback');
       await page.waitForSelector('body[data-screen="Player"]');
       await page.waitForFunction(() => window.__wake.log.length === 4);
       assert.deepEqual((await log()).slice(3), ['release']);
@@ -200,7 +201,7 @@ describe('screen wake lock', () => {
       await toCards(page, server.url);
       assert.equal(await page.evaluate(() => 'wakeLock' in navigator), false);
       await nextCard(page);
-      await (await bottomBarButton(page, 'btnback')).tap();
+      await leaveCards(page, 'btnback');
       await page.waitForSelector('body[data-screen="Player"]');
     });
   });
@@ -267,7 +268,7 @@ for (const [phone, contextOptions] of [['390×844', {}], ['320×568', { viewport
       if (await end.count()) {
         await byName(page, 'btnmoreback').tap();
         await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
-        await (await bottomBarButton(page, 'btnendgame')).tap();
+        await leaveCards(page, 'btnendgame');
         await page.waitForSelector('body[data-screen="Gameover"]');
         await settle(page);
         found.push(...(await seriousViolations(page, 'Gameover')), ...(await smallTargets(page, 'Gameover')));
@@ -425,7 +426,7 @@ test('screenshots of every screen', async () => {
     if (await end.count()) {
       await byName(page, 'btnmoreback').tap();
       await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
-      await (await bottomBarButton(page, 'btnendgame')).tap();
+      await leaveCards(page, 'btnendgame');
       await page.waitForSelector('body[data-screen="Gameover"]');
       await settle(page);
       await page.screenshot({ path: path.join(out, 'gameover.png') });

@@ -8,6 +8,7 @@ import path from 'node:path';
 import {
   addPlayers, appDir, bottomBarButton, byName, cardText, openApp, runFlow, setSips, startServerAndBrowser,
   stopServerAndBrowser, waitForCard,
+  leaveCards,
 } from './support.mjs';
 
 // The page is drawn into a canvas with its pictures: a build without them cannot be captured.
@@ -117,7 +118,7 @@ describe('Around the game in a phone browser', () => {
       await page.waitForSelector('body[data-screen="Level"]');
       await byName(page, 'btnlevel0').tap();
       await waitForCard(page);
-      await (await bottomBarButton(page, 'btnendgame')).tap();
+      await leaveCards(page, 'btnendgame');
       await page.waitForSelector('body[data-screen="Gameover"]');
       assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'portrait');
       const example = (await byName(page, 'txtexample').textContent()).trim();

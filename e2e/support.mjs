@@ -260,3 +260,12 @@ export async function waitForCard(page) {
   });
   return cardText(page);
 }
+
+// Leaves the cards through the bottom bar ("btnback" or "btnendgame"), answering
+// the question that asks once before the game is left.
+export async function leaveCards(page, name) {
+  await (await bottomBarButton(page, name)).tap();
+  const yes = byName(page, 'btnconfirmyes');
+  await yes.waitFor({ state: 'visible' });
+  await yes.tap();
+}

@@ -158,4 +158,25 @@ std::optional<LocalDateTime> ParseGeneral(std::string_view culture, std::string_
   return FromLocalSeconds(ToLocalSeconds(t));
 }
 
+std::vector<std::string_view> KnownCultures() {
+  std::vector<std::string_view> out;
+  for (const auto& [name, pattern] : kCultures) out.push_back(name);
+  return out;
+}
+
+std::optional<CultureDateTime> ParseGeneralInAnyCulture(std::string_view text,
+                                                        std::initializer_list<std::string_view> tryFirst) {
+  const auto known = [](std::string_view c) {
+    for (const auto& [name, pattern] : kCultures)
+      if (name == c) return true;
+    return false;
+  };
+  for (std::string_view c : tryFirst)
+    if (known(c))
+      if (auto t = ParseGeneral(c, text)) return CultureDateTime{*t, std::string(c)};
+  for (const auto& [name, pattern] : kCultures)
+    if (auto t = ParseGeneral(name, text)) return CultureDateTime{*t, std::string(name)};
+  return std::nullopt;
+}
+
 }  // namespace tovalo

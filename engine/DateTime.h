@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <initializer_list>
 
 #include "Services.h"
 
@@ -22,5 +24,18 @@ std::string_view GeneralPattern(std::string_view culture);
 std::string FormatGeneral(std::string_view culture, const LocalDateTime& t);
 // nullopt when the text is not a valid date-time in that culture's form.
 std::optional<LocalDateTime> ParseGeneral(std::string_view culture, std::string_view text);
+
+// The cultures whose general form is known.
+std::vector<std::string_view> KnownCultures();
+
+struct CultureDateTime {
+  LocalDateTime time;
+  std::string culture;  // the culture that read it
+};
+// The text read in the first of tryFirst that reads it, else in the first known
+// culture that does; nullopt when none reads it. (The known forms that share a
+// separator also share the order of day and month, so no text reads as two dates.)
+std::optional<CultureDateTime> ParseGeneralInAnyCulture(std::string_view text,
+                                                        std::initializer_list<std::string_view> tryFirst);
 
 }  // namespace tovalo

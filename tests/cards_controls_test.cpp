@@ -171,7 +171,16 @@ TEST(GameplayControls, BottomBarAndWayBack) {
   g.Load("Gameplay");
   ASSERT_TRUE(g.Click("btnbot"));
   EXPECT_EQ(g.Played("animbot"), std::vector<std::string>{"trigger:switch"});
+  // Leaving asks first; "keep playing" stays, "leave" goes at the next frame.
   ASSERT_TRUE(g.Click("btnback"));
+  EXPECT_TRUE(g.Shown("objconfirm"));
+  EXPECT_EQ(g.Text("txtconfirm"), "Leave this game?");
+  ASSERT_TRUE(g.Click("btnconfirmno"));
+  g.Frame();
+  EXPECT_FALSE(g.Shown("objconfirm"));
+  EXPECT_EQ(layouts.asked, std::vector<std::string>{"Gameplay"});
+  ASSERT_TRUE(g.Click("btnback"));
+  ASSERT_TRUE(g.Click("btnconfirmyes"));
   EXPECT_EQ(layouts.asked, std::vector<std::string>{"Gameplay"}) << "the load waits for the next frame";
   g.Frame();
   EXPECT_EQ(layouts.asked, (std::vector<std::string>{"Gameplay", "Player"}));
@@ -325,4 +334,24 @@ TEST(Report, AnOfflineCardCannotBeReported) {
   g.Advance(0.6);
   EXPECT_TRUE(g.Shown("objlikedislike"));
   EXPECT_FALSE(g.Shown("btnreport"));
+}
+// A vote says it was taken while the next card comes; the panel names what is played.
+TEST(GameplayControls, AVoteSaysThanksAndThePanelNamesTheCategoryPlayed) {
+  struct Case {
+    int category;
+    const char* shown;
+  } cases[] = {{0, "Now playing: Warm-up"}, {3, "Now playing: Wild"}, {2, "Now playing: Teams"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    StartedGame g(Feed(30, 0), {"Ann", "Bob"});
+    g.gm->AdjustLevelforServer(c.category);  // as a switch in the game leaves it
+    g.Advance(0.6);
+    ASSERT_TRUE(g.Click("btnlike"));
+    EXPECT_TRUE(g.Shown("objvotetaken"));
+    EXPECT_EQ(g.Text("objvotetaken"), "Thanks!");
+    g.Advance(1.3);
+    EXPECT_FALSE(g.Shown("objvotetaken"));
+    ASSERT_TRUE(g.Click("btnmoremode"));
+    EXPECT_EQ(g.Text("txtmorecurrent"), c.shown);
+  }
 }

@@ -43,6 +43,8 @@ TEST(TeamMode, EmptyFieldGetsTheFocusAndNothingStarts) {
     EXPECT_EQ(g.Object("inputteam1").input()->text(), c.one);
     EXPECT_EQ(g.Object("inputteam2").input()->text(), c.two);
     EXPECT_TRUE(g.Shown("teamnameobj"));
+    EXPECT_TRUE(g.Shown("objnotice"));
+    EXPECT_EQ(g.Text("objnotice"), "Give both teams a name.");
     g.Advance(0.6);
     EXPECT_TRUE(g.Shown("moremodeScreen"));
     EXPECT_EQ(g.gm->players, players);
@@ -120,5 +122,37 @@ TEST(TeamMode, CategoryOneTitleFollowsTheSoftFlagWhenThePanelStarts) {
     g.Click("btnmoremode");
     g.Advance(0.6);
     EXPECT_EQ(g.Text("wtf_title"), c.title) << "read once";
+  }
+}
+
+// A card that names nobody (a team's task, an "everyone" card) says whose turn it
+// is; one that names the player or team does not need to. Turns alternate, the
+// first card going to the second team.
+TEST(TeamMode, ACardThatNamesNobodySaysWhoseTurnItIs) {
+  nlohmann::json feed = nlohmann::json::array();
+  for (int id = 1; id <= 30; ++id)
+    feed.push_back({{"id", id}, {"colortemp", 0}, {"title", "T"},
+                    {"question", id % 2 ? "Your team hums a song " + std::to_string(id) : "{Player1} sings " + std::to_string(id)}});
+  GameHarness g;
+  g.SetRoster({"Owls", "Foxes"});
+  g.platform.prefs.SetInt("tovalomin", 1);
+  g.platform.prefs.SetInt("tovalomax", 5);
+  g.Load("Gameplay");
+  g.platform.web.Succeed(0, feed.dump());
+  g.Frame();
+  GameplayManager* gm = GameplayManager::instance;
+  for (int card = 0; card < 10; ++card) {
+    const std::string turn = card % 2 == 0 ? "Foxes" : "Owls";
+    const std::string text = g.Text("tmpdare");
+    SCOPED_TRACE(text);
+    EXPECT_EQ((*gm->players)[static_cast<std::size_t>(gm->iUserSelected)], turn);
+    if (text.find(turn) == std::string::npos) {
+      EXPECT_TRUE(g.Shown("txtturn"));
+      EXPECT_EQ(g.Text("txtturn"), turn);
+    } else {
+      EXPECT_FALSE(g.Shown("txtturn"));
+    }
+    g.Advance(0.6);
+    gm->clickNext();
   }
 }

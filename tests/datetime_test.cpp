@@ -30,6 +30,28 @@ TEST(CultureDateTime, GeneralFormRoundTripsPerCulture) {
   }
 }
 
+// A text in any known culture reads back as the date it was, the culture tried
+// first winning where it reads it; day and month never swap (5 June, 6 May).
+TEST(CultureDateTime, AnyKnownCultureReadsBackItsOwnText) {
+  const LocalDateTime times[] = {{2026, 6, 5, 21, 5, 9, 5}, {2026, 5, 6, 9, 0, 0, 3}, {2026, 12, 31, 0, 0, 0, 4}};
+  for (std::string_view culture : KnownCultures()) {
+    for (const LocalDateTime& t : times) {
+      const std::string text = FormatGeneral(culture, t);
+      SCOPED_TRACE(std::string(culture) + ": " + text);
+      for (std::string_view first : KnownCultures()) {
+        auto read = ParseGeneralInAnyCulture(text, {first});
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(ToLocalSeconds(read->time), ToLocalSeconds(t));
+        if (ParseGeneral(first, text)) EXPECT_EQ(read->culture, first);
+      }
+      EXPECT_EQ(ParseGeneralInAnyCulture(text, {culture})->culture, culture);
+    }
+  }
+  EXPECT_EQ(KnownCultures().size(), 14u);
+  for (const char* text : {"", "yesterday-ish", "32.12.2026 20:30:00", "2026-13-01 10:00:00"})
+    EXPECT_FALSE(ParseGeneralInAnyCulture(text, {"de-DE"}).has_value()) << text;
+}
+
 TEST(CultureDateTime, TextsOfAnotherCultureOrDamagedAreRefused) {
   for (const char* text : {"05.06.2026 21:05:09", "", "6/5/2026", "6/5/2026 9:05:09", "2/30/2026 1:00:00 AM",
                            "13/1/2026 1:00:00 AM", "6/5/2026 13:05:09 PM", "6/5/2026 9:05:09 PMx", "x"}) {

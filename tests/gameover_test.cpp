@@ -178,6 +178,9 @@ TEST(Gameover, EndGameFromARunningGameThenANewGameWithTheSameRoster) {
   StartedGame g(Feed(30, 4), {"Ann", "Bob", "Cy"});
   g.Advance(0.6);
   ASSERT_TRUE(g.Click("btnendgame"));
+  EXPECT_EQ(g.Text("txtconfirm"), "End this game?");
+  EXPECT_EQ(g.Text("txtconfirmyes"), "End it");
+  ASSERT_TRUE(g.Click("btnconfirmyes"));
   g.Frame();
   ASSERT_EQ(g.engine->screenName(), "Gameover");
   EXPECT_TRUE(g.engine->layoutErrors().empty()) << g.engine->layoutErrors().front();
@@ -200,4 +203,58 @@ TEST(Gameover, EndGameFromARunningGameThenANewGameWithTheSameRoster) {
   g.platform.web.Succeed(1, Feed(10, 2));
   g.Frame();
   EXPECT_NE(g.Text("tmpdare"), "") << "the new game deals its first card";
+}
+
+// "Play this" on the Teams panel: two team names, asked for there (or those of
+// the last team game), never the players as teams; the other panels play the
+// stored players even right after a team game.
+TEST(Gameover, TheTeamPanelAsksForTwoTeamNames) {
+  struct Case {
+    const char* lastTeams[2];  // the team game before, {"", ""} for none
+    const char* typed[2];      // nullptr keeps what the field shows
+    const char* focus;         // "" when the game starts
+  } cases[] = {
+      {{"", ""}, {nullptr, nullptr}, "inputteam1"},
+      {{"", ""}, {"Red", nullptr}, "inputteam2"},
+      {{"", ""}, {"Red", "Blue"}, ""},
+      {{"Owls", "Foxes"}, {nullptr, nullptr}, ""},
+      {{"Owls", "Foxes"}, {"", nullptr}, "inputteam1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lastTeams[0]) + "/" + (c.typed[0] ? c.typed[0] : "-"));
+    GameHarness g;
+    g.platform.prefs.SetString("brevoxplayers", "Ann=Bob=Cy");
+    g.SetRoster({"Ann", "Bob", "Cy"});
+    if (*c.lastTeams[0]) GameData::TeamNames({c.lastTeams[0], c.lastTeams[1]});
+    g.Load("Gameover");
+    EXPECT_EQ(g.Object("inputteam1").input()->text(), c.lastTeams[0]);
+    EXPECT_EQ(g.Object("inputteam2").input()->text(), c.lastTeams[1]);
+    for (int i = 0; i < 2; ++i)
+      if (c.typed[i]) g.Object(i ? "inputteam2" : "inputteam1").input()->SetText(c.typed[i]);
+    ASSERT_TRUE(g.Click("btnnext"));  // panel 2
+    ASSERT_TRUE(g.Click("btnplaypack2"));
+    g.Frame();
+    if (*c.focus) {
+      EXPECT_EQ(g.engine->screenName(), "Gameover");
+      EXPECT_TRUE(g.Object(c.focus).input()->focused());
+      EXPECT_TRUE(g.Shown("objnotice"));
+      EXPECT_EQ(g.Text("objnotice"), "Give both teams a name.");
+      continue;
+    }
+    ASSERT_EQ(g.engine->screenName(), "Gameplay");
+    const Roster teams{c.typed[0] ? c.typed[0] : c.lastTeams[0], c.typed[1] ? c.typed[1] : c.lastTeams[1]};
+    EXPECT_EQ(*GameplayManager::instance->players, teams);
+    EXPECT_EQ(GameplayManager::instance->iCategory, 3);
+    EXPECT_EQ(GameData::TeamNames(), teams);
+  }
+
+  // Right after a team game, another panel plays the stored players.
+  GameHarness g;
+  g.platform.prefs.SetString("brevoxplayers", "Ann=Bob=Cy");
+  g.SetRoster({"Red", "Blue"});
+  g.Load("Gameover");
+  ASSERT_TRUE(g.Click("btnplaypack1"));
+  g.Frame();
+  ASSERT_EQ(g.engine->screenName(), "Gameplay");
+  EXPECT_EQ(*GameplayManager::instance->players, (Roster{"Ann", "Bob", "Cy"}));
 }

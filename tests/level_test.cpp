@@ -67,7 +67,10 @@ TEST(Category, TeamCategoryTakesBothTeamNamesInOrder) {
       EXPECT_EQ(GameData::PlayerList(), roster);
       EXPECT_EQ(s.BigSounds(), 0);
       EXPECT_FALSE(s.Shown("objwaitloading"));
+      EXPECT_TRUE(s.Shown("objnotice"));
+      EXPECT_EQ(s.Text("objnotice"), "Give both teams a name.");
     } else {
+      EXPECT_FALSE(s.Shown("objnotice"));
       EXPECT_EQ(*GameData::PlayerList(), (Names{r.team1, r.team2}));
       EXPECT_EQ(*roster, (Names{"Ann", "Bob"})) << "the roster's list object is not touched";
       EXPECT_EQ(s.BigSounds(), 1);

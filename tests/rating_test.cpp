@@ -46,7 +46,8 @@ TEST(RatingDay, ANewDayBeginsAfterTwentyFourHoursOrAnUnreadableStart) {
       {"24 h", 24 * 3600, nullptr, true},
       {"three days", 3 * 86400, nullptr, true},
       {"clock set back", -5 * 3600, nullptr, false},
-      {"another culture's text", 60, "23.12.2026 20:30:00", true},
+      {"another culture's text", 60, "23.12.2026 20:30:00", false},
+      {"another culture's text, a day later", 86400, "23.12.2026 20:30:00", true},
       {"damaged text", 60, "yesterday-ish", true},
   };
   for (const Row& r : rows) {
@@ -63,7 +64,7 @@ TEST(RatingDay, ANewDayBeginsAfterTwentyFourHoursOrAnUnreadableStart) {
       EXPECT_FALSE(s.Shown("objandroidratepopup")) << "no game yet in the new day";
     } else {
       EXPECT_EQ(s.platform.prefs.GetInt("todaygamecount"), 3);
-      EXPECT_EQ(s.platform.prefs.GetString("datepref"), s.platform.clock.FormatDateTime(kStart));
+      EXPECT_EQ(s.platform.prefs.GetString("datepref"), r.stored ? r.stored : s.platform.clock.FormatDateTime(kStart));
       EXPECT_TRUE(s.Shown("objandroidratepopup"));
     }
   }
@@ -78,6 +79,43 @@ TEST(RatingDay, TheDayIsReadBackInTheCultureItWasWrittenIn) {
   s.Open();
   EXPECT_EQ(s.platform.prefs.GetString("datepref"), "23.12.2026 20:30:00") << "same day, nothing changes";
   EXPECT_TRUE(s.Shown("objandroidratepopup"));
+}
+
+// The day started in one language's culture is the same day after a switch to
+// any other: the count of games and the popup stay; a whole day later it ends.
+TEST(RatingDay, TheDaySurvivesASwitchBetweenAnyTwoOfTheAppsCultures) {
+  const char* const cultures[] = {"en-US", "fr-FR", "es-ES", "it-IT", "sv-SE", "da-DK",
+                                  "nl-NL", "fi-FI", "de-DE", "pl-PL", "nb-NO", "ru-RU"};
+  for (const char* written : cultures) {
+    for (const char* read : cultures) {
+      for (bool cultureKept : {true, false}) {  // a store from before the culture was kept beside the date
+        for (std::int64_t elapsed : {std::int64_t{3600}, std::int64_t{86400 + 60}}) {
+          SCOPED_TRACE(std::string(written) + " -> " + read + (cultureKept ? "" : ", no culture key") + ", " +
+                       std::to_string(elapsed) + " s");
+          RosterScreen s;
+          s.platform.clock.culture = written;
+          s.platform.clock.now = kStart;
+          s.Open();  // first launch: the day starts in the culture written
+          EXPECT_EQ(s.platform.prefs.GetString("dateprefculture"), written);
+          if (!cultureKept) s.platform.prefs.DeleteKey("dateprefculture");
+          const std::string start = s.platform.prefs.GetString("datepref");
+          s.platform.prefs.SetInt("todaygamecount", 2);
+          s.platform.clock.culture = read;
+          s.platform.clock.now = After(elapsed);
+          s.Load("Player");
+          if (elapsed < 86400) {
+            EXPECT_EQ(s.platform.prefs.GetString("datepref"), start) << "the same day";
+            EXPECT_EQ(s.platform.prefs.GetInt("todaygamecount"), 2);
+            EXPECT_TRUE(s.Shown("objandroidratepopup"));
+          } else {
+            EXPECT_EQ(s.platform.prefs.GetString("datepref"), s.platform.clock.FormatDateTime(After(elapsed)));
+            EXPECT_EQ(s.platform.prefs.GetString("dateprefculture"), read);
+            EXPECT_EQ(s.platform.prefs.GetInt("todaygamecount"), 0);
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(RatingPopup, ShowsOnceADayAfterAGameAndEndsForGoodWhenAnswered) {

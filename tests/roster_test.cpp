@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "deck_support.h"
+#include "game/screens/ScreenNotice.h"
 #include "setup_support.h"
 
 using Names = std::vector<std::string>;
@@ -36,13 +37,59 @@ TEST(Roster, StoredRosterRoundTripsThroughRowsAndTheStore) {
   EXPECT_TRUE(s.platform.log.Contains("player list count / player manager = 4"));
   EXPECT_TRUE(s.platform.log.Contains("AB"));
 
-  s.Add("Ann");  // the same name twice is two players
+  s.Add("Ann");  // a name already on the roster is refused
   s.Frame();
-  EXPECT_EQ(s.Stored(), "Ann=Bob=Cy=AB=Ann");
+  EXPECT_EQ(s.Stored(), "Ann=Bob=Cy=AB");
 
   // A new visit shows what was stored.
   s.Load("Player");
-  EXPECT_EQ(s.Rows(), (Names{"Ann", "Bob", "Cy", "AB", "Ann"}));
+  EXPECT_EQ(s.Rows(), (Names{"Ann", "Bob", "Cy", "AB"}));
+}
+
+// What is typed, what the roster then holds, and the message a refusal shows.
+TEST(Roster, TypedNamesAreTrimmedAndBlankOrTakenOnesRefusedWithAMessage) {
+  struct Case {
+    const char* typed;
+    const char* added;   // "" when refused
+    const char* notice;  // the term shown, "" when none
+  } cases[] = {
+      {"  Dee  ", "Dee", ""},
+      {"\tEve\n", "Eve", ""},
+      {"\xC2\xA0" "Flo" "\xE3\x80\x80", "Flo", ""},  // no-break and ideographic spaces
+      {"Mary Ann", "Mary Ann", ""},            // spaces inside stay
+      {"   ", "", "Name empty notice"},
+      {" = ", "", "Name empty notice"},
+      {"\xE2\x80\x83", "", "Name empty notice"},   // an em space alone
+      {"Ann", "", "Name taken notice"},
+      {" ann ", "", "Name taken notice"},       // case and ends do not make another name
+      {"Anna", "Anna", ""},
+      {"Zo\xC3\xAB", "Zo\xC3\xAB", ""},
+  };
+  for (const Case& c : cases) {
+    RosterScreen s;
+    s.platform.prefs.SetString("brevoxplayers", "Ann=Bob");
+    s.Open();
+    s.engine->SetFocus(nullptr);
+    s.Add(c.typed);
+    s.Frame();
+    EXPECT_TRUE(s.Object("fieldname").input()->focused()) << "the field keeps the focus: " << c.typed;
+    const bool shown = s.Shown("objnotice");
+    if (*c.added) {
+      EXPECT_EQ(s.Rows(), (Names{"Ann", "Bob", c.added})) << c.typed;
+      EXPECT_EQ(s.Stored(), std::string("Ann=Bob=") + c.added);
+      EXPECT_EQ(s.Object("fieldname").input()->text(), "");
+      EXPECT_FALSE(shown) << c.typed;
+    } else {
+      EXPECT_EQ(s.Rows(), (Names{"Ann", "Bob"})) << c.typed;
+      EXPECT_EQ(s.Stored(), "Ann=Bob");
+      ASSERT_TRUE(shown) << c.typed;
+      EXPECT_EQ(s.Text("objnotice"), s.platform.localization.Term(c.notice)) << c.typed;
+      EXPECT_FALSE(s.Text("objnotice").empty());
+      // The message goes by itself.
+      s.Advance(ScreenNotice::kSeconds + 0.1);
+      EXPECT_FALSE(s.Shown("objnotice")) << c.typed;
+    }
+  }
 }
 
 TEST(Roster, NamesMadeOfEqualSignsAreRefused) {
@@ -112,14 +159,22 @@ TEST(SipRange, EditsTakeOnlyAmountsInTheirBounds) {
     int min, max;       // before the edit
     const char* shown;  // the field afterwards
     int stored;
+    const char* notice;  // the message of a refusal, "" when the edit is taken
   } rows[] = {
-      {"inputmin", "0", 1, 5, "1", 1},   {"inputmin", "1", 3, 5, "1", 1},
-      {"inputmin", "5", 1, 5, "5", 5},   {"inputmin", "6", 1, 5, "1", 1},
-      {"inputmax", "10", 1, 5, "5", 5},  {"inputmax", "9", 1, 5, "9", 9},
-      {"inputmax", "3", 4, 5, "5", 5},   {"inputmax", "4", 4, 5, "4", 4},
-      {"inputmin", "", 2, 5, "2", 2},    {"inputmin", "abc", 2, 5, "2", 2},
-      {"inputmin", "3.5", 2, 5, "2", 2}, {"inputmax", "99999999999", 1, 6, "6", 6},
-      {"inputmax", "-7", 1, 6, "6", 6},  {"inputmin", " 3 ", 1, 6, " 3 ", 3},
+      {"inputmin", "0", 1, 5, "1", 1, "Pick a number from 1 to 5."},
+      {"inputmin", "1", 3, 5, "1", 1, ""},
+      {"inputmin", "5", 1, 5, "5", 5, ""},
+      {"inputmin", "6", 1, 5, "1", 1, "Pick a number from 1 to 5."},
+      {"inputmax", "10", 1, 5, "5", 5, "Pick a number from 1 to 9."},
+      {"inputmax", "9", 1, 5, "9", 9, ""},
+      {"inputmax", "3", 4, 5, "5", 5, "Pick a number from 4 to 9."},
+      {"inputmax", "4", 4, 5, "4", 4, ""},
+      {"inputmin", "", 2, 5, "2", 2, "Pick a number from 1 to 5."},
+      {"inputmin", "abc", 2, 5, "2", 2, "Pick a number from 1 to 5."},
+      {"inputmin", "3.5", 2, 5, "2", 2, "Pick a number from 1 to 5."},
+      {"inputmax", "99999999999", 1, 6, "6", 6, "Pick a number from 1 to 9."},
+      {"inputmax", "-7", 1, 6, "6", 6, "Pick a number from 1 to 9."},
+      {"inputmin", " 3 ", 1, 6, " 3 ", 3, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.field) + " <- '" + r.typed + "'");
@@ -134,6 +189,8 @@ TEST(SipRange, EditsTakeOnlyAmountsInTheirBounds) {
     EXPECT_EQ(s.platform.prefs.GetInt(isMin ? "tovalomin" : "tovalomax"), r.stored);
     EXPECT_EQ(isMin ? s.pm->min : s.pm->max, r.stored);
     EXPECT_TRUE(s.platform.log.Contains((isMin ? "min sip : " : "max sip : ") + std::to_string(r.stored)));
+    EXPECT_EQ(s.Shown("objnotice"), *r.notice != 0);
+    if (*r.notice) EXPECT_EQ(s.Text("objnotice"), r.notice);
   }
 }
 
@@ -158,6 +215,8 @@ TEST(Play, RefusedWithOneNameButTheAmountsAreStored) {
   EXPECT_EQ(s.Plays("sounderror"), 1);
   EXPECT_EQ(s.Plays("soundbigbtn"), 0);
   EXPECT_TRUE(s.Object("fieldname").input()->focused());
+  EXPECT_TRUE(s.Shown("objnotice"));
+  EXPECT_EQ(s.Text("objnotice"), "Add at least two players to start.");
   EXPECT_EQ(s.platform.prefs.GetInt("tovalomin"), 3);
   EXPECT_EQ(s.platform.prefs.GetInt("tovalomax"), 5);
   s.Advance(1);

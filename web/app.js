@@ -386,6 +386,9 @@
     storeLanguage(name) {
       storageSet(LANGUAGE_KEY, name);
     },
+    pageLanguage(code) {
+      document.documentElement.lang = code;
+    },
     preferredLanguages() {
       return navigator.languages && navigator.languages.length ? [...navigator.languages] : [navigator.language || 'en'];
     },
@@ -415,7 +418,8 @@
       const answer = (granted) => events.push(['permission', token, granted]);
       if (!('Notification' in window)) return answer(false);
       if (Notification.permission !== 'default') return answer(Notification.permission === 'granted');
-      Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
+      // Never by itself at load: the browser asks at the next tap that explains it.
+      permissionWaiting.push(answer);
     },
     notifySchedule(id, title, body, delaySeconds) {
       const list = reminders().filter((r) => r.id !== id);
@@ -495,6 +499,22 @@
   // For the bench: the game's memory, which only ever grows.
   host.wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);
   window.tovaloHost = host;
+
+  // ---- The notification permission: asked at a tap, inside its gesture -----------------
+  // The warning's OK (a responsible evening, reminders of the next one) or the next card.
+  const PERMISSION_TAPS = new Set(['btnwarningok', 'clicknextButton']);
+  let permissionWaiting = [];
+  function askPermissionAt(el) {
+    if (!permissionWaiting.length || !el.dataset || !PERMISSION_TAPS.has(el.dataset.name)) return;
+    const waiting = permissionWaiting;
+    permissionWaiting = [];
+    const answer = (granted) => waiting.forEach((a) => a(granted));
+    try {
+      Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
+    } catch (e) {
+      answer(false);
+    }
+  }
 
   // ---- Reminders: due times in localStorage, shown while the page is open -------------
   const delivered = new Map();
@@ -649,38 +669,47 @@
     return null;
   }
 
-  // A tap is one click, taken at the pointer's release (the browser's own click
-  // comes a frame later and is then ignored); keys that press a button still
-  // arrive as a click.
+  // A press is one pointer sequence on one control, taken at the release. The
+  // browser's own click that follows belongs to the same sequence, wherever it
+  // lands: an overlay that closed at the release leaves it to the control below,
+  // which must not take it as a second press. Keys that press a button arrive as
+  // a click of their own (detail 0) and are taken.
   let pressed = null;
-  let tapped = null;
+  let releasedAt = -Infinity;
   function press(el) {
     if (!el || el.disabled) return;
+    askPermissionAt(el);
     events.push(['click', idOf.get(el), '']);
     soon();
   }
   document.addEventListener('pointerdown', (e) => {
-    pressed = e.isPrimary ? controlOf(e.target, buttons) : null;
+    if (!e.isPrimary) return;
+    pressed = controlOf(e.target, buttons);
+    // A control that leaves the focus where it is (Add beside the name field).
+    if (pressed && pressed.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
+  });
+  document.addEventListener('mousedown', (e) => {
+    const el = controlOf(e.target, buttons);
+    if (el && el.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
   });
   document.addEventListener('pointercancel', () => {
     pressed = null;
   });
   document.addEventListener('pointerup', (e) => {
-    const el = e.isPrimary ? controlOf(e.target, buttons) : null;
-    if (el && el === pressed) {
-      tapped = { el, at: e.timeStamp };
-      press(el);
-    }
+    if (!e.isPrimary) return;
+    const el = controlOf(e.target, buttons);
+    releasedAt = e.timeStamp;
+    if (el && el === pressed) press(el);
     pressed = null;
   });
   document.addEventListener('click', (e) => {
-    const el = controlOf(e.target, buttons);
-    if (tapped && tapped.el === el && e.timeStamp - tapped.at < 1000) {
-      tapped = null;
+    if (e.detail !== 0 && e.timeStamp - releasedAt < 1000) {
+      // The click of a sequence already answered at its release (its default, a
+      // label focusing its field, still happens).
+      releasedAt = -Infinity;
       return;
     }
-    tapped = null;
-    press(el);
+    press(controlOf(e.target, buttons));
   });
   document.addEventListener('input', (e) => {
     if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
@@ -705,8 +734,75 @@
       e.preventDefault();
       events.push(['input', idOf.get(el), el.value]);
       events.push(['submit', idOf.get(el), '']);
-      el.blur(); // the change event, when the text changed, ends the edit
+      // A field whose edit ends on change gives the focus up, so the change event
+      // ends the edit; the name field keeps it for the next name.
+      if (el.hasAttribute('data-change')) el.blur();
     }
+  });
+
+  // ---- The browser's Back: one step back inside the game ------------------------------
+  // While Back has something to do here (a screen past the roster, a panel or popup
+  // open), one history entry of the game's own sits above the page's. Back pops it
+  // and presses the control that steps back; Forward onto a step already taken is
+  // undone, so it never brings back a screen that is gone.
+  function shownByName(name) {
+    const el = document.querySelector(`[data-name="${name}"]`);
+    return el && el.isConnected && !el.hidden ? el : null;
+  }
+  // The control Back presses now; '' to stay put (the cards are on their way); null
+  // when Back may leave the page.
+  function backControl() {
+    switch (document.body.dataset.screen) {
+      case 'Player':
+        if (shownByName('objflags')) return 'btnlanguage';
+        if (shownByName('objandroidratepopup')) return 'btnratepopupno';
+        return null;
+      case 'Level':
+        return shownByName('objwaitloading') ? '' : 'btnback';
+      case 'Gameover':
+        return 'btngoback';
+      case 'Gameplay': {
+        if (shownByName('objconfirm')) return 'btnconfirmno';
+        if (shownByName('objreportconfirm')) return 'btnreportcancel';
+        if (shownByName('duelCanvas')) return 'btncloseduel';
+        if (shownByName('moremodeScreen')) return 'btnmoreback';
+        const bar = document.querySelector('[data-name="animbot"]');
+        if (bar && bar.hasAttribute('data-look-open')) return 'btnbot';
+        return 'btnbacklevel';
+      }
+      default:
+        return null;
+    }
+  }
+  let stepHeld = false;
+  let stepsDropped = 0;
+  function syncHistory() {
+    const want = backControl() !== null;
+    if (want && !stepHeld) {
+      history.pushState({ tovalo: 'step' }, '');
+      stepHeld = true;
+    } else if (!want && stepHeld && stepsDropped === 0) {
+      stepHeld = false;
+      stepsDropped += 1;
+      history.back();
+    }
+  }
+  window.addEventListener('popstate', (e) => {
+    if (stepsDropped > 0) {
+      stepsDropped -= 1;
+      return;
+    }
+    if (e.state && e.state.tovalo === 'step') {
+      // Forward: onto a step the game has already taken back.
+      stepHeld = true;
+      syncHistory();
+      return;
+    }
+    stepHeld = false;
+    const name = backControl();
+    const el = name ? shownByName(name) || document.querySelector(`[data-name="${name}"]`) : null;
+    if (el) press(el);
+    else syncHistory();
   });
 
   // ---- Frames ------------------------------------------------------------------------
@@ -722,7 +818,9 @@
     } catch (e) {
       stopped = true;
       fail(e && e.message ? e.message : e);
+      return;
     }
+    syncHistory();
   }
   function tick(t) {
     pump(t);

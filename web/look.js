@@ -98,6 +98,15 @@
     if (toggle) toggle.setAttribute("aria-expanded", String(open));
   }
 
+  // The more-modes panel takes over from the bar: the cards come back with it closed.
+  function closeBar() {
+    const bar = document.querySelector('[data-name="animbot"]');
+    if (!bar || !bar.hasAttribute("data-look-open")) return;
+    bar.removeAttribute("data-look-open");
+    const toggle = bar.querySelector('[data-name="btnbot"]');
+    if (toggle) toggle.setAttribute("aria-expanded", "false");
+  }
+
   function hadClass(oldValue, name) {
     return (" " + (oldValue || "") + " ").includes(" " + name + " ");
   }
@@ -148,6 +157,16 @@
 
   // ---------- One observer for all of it ----------
 
+  // The roster scrolls to its end when a row comes last (a name typed in), once the
+  // row is laid out with its name.
+  function showNewRow(row) {
+    const roster = row.parentElement;
+    if (!roster || roster.lastElementChild !== row) return;
+    requestAnimationFrame(() => {
+      roster.scrollTop = roster.scrollHeight;
+    });
+  }
+
   function onMutations(records) {
     const refit = new Set();
     const classChanges = [];
@@ -157,6 +176,8 @@
       if (r.type === "attributes") {
         if (r.attributeName === "data-screen") {
           screenChanged = true;
+        } else if (r.attributeName === "hidden") {
+          if (r.target.dataset && r.target.dataset.name === "moremodeScreen" && !r.target.hidden) closeBar();
         } else if (r.attributeName === "class") {
           classChanges.push(r);
         }
@@ -166,6 +187,8 @@
         for (const node of r.addedNodes) {
           if (node.nodeType !== Node.ELEMENT_NODE) continue;
           added = true;
+          // A name just added comes into sight in the roster's own scroll.
+          if (node.matches(".roster > .roster-row")) showNewRow(node);
           if (node.matches(FIT)) adopt(node);
           for (const el of node.querySelectorAll(FIT)) adopt(el);
         }
@@ -201,7 +224,7 @@
       characterData: true,
       attributes: true,
       attributeOldValue: true,
-      attributeFilter: ["class", "data-screen"],
+      attributeFilter: ["class", "data-screen", "hidden"],
     });
     for (const el of document.querySelectorAll(FIT)) adopt(el);
     document.addEventListener("visibilitychange", syncWakeLock);

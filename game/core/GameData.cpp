@@ -3,6 +3,9 @@
 int GameData::category = 0;
 RosterRef GameData::playerList;
 bool GameData::_soft = false;
+std::optional<SavedGame> GameData::resume;
+bool GameData::resumeLookedFor = false;
+std::vector<std::string> GameData::teamNames;
 
 RosterRef GameData::PlayerList() {
   if (!playerList) playerList = std::make_shared<Roster>();
@@ -13,4 +16,7 @@ void GameData::Reset() {
   category = 0;
   playerList.reset();
   _soft = false;
+  resume.reset();
+  resumeLookedFor = false;
+  teamNames.clear();
 }

@@ -5,6 +5,7 @@
 
 #include "game/content/ContentService.h"
 #include "game/content/JsonHelper.h"
+#include "engine/DateTime.h"
 #include "game/core/FinalString.h"
 
 using tovalo::Color;
@@ -86,6 +87,7 @@ void GameplayManager::FindScreenObjects() {
   _blackLineBottom = &Require("_blackLineBottom");
   fadeObj = &Require("fadeObj");
   objwaitcontent_ = &Require("objwaitcontent");
+  voteTaken_.Attach(engine().Find("objvotetaken"));
   for (const char* name : {"duelIntroSound", "duelPictureArray"}) {
     GameObject& list = Require(name);
     auto& out = std::string_view(name) == "duelIntroSound" ? duelIntroSound : duelPictureArray;
@@ -100,7 +102,10 @@ void GameplayManager::FindScreenObjects() {
 
 void GameplayManager::Start() {
   if (removed_) return;
-  LoadContent();
+  if (std::optional<SavedGame> saved = GameData::TakeResume())
+    ResumeGame(std::move(*saved));
+  else
+    LoadContent();
   Log("player count = " + std::to_string(GameData::PlayerList()->size()));
 }
 
@@ -191,6 +196,7 @@ Routine GameplayManager::ieLoadContent() {
   if (listChalenge.size() > 20 && listDuelChalenge.size() >= 2) bsuccess = true;
   Log(std::string("bsuccess : ") + (bsuccess ? "True" : "False"));
 
+  offline_ = !bsuccess;
   if (!bsuccess) {
     std::string text = services().localization->Term("content" + category);
     HelperClass::ReplaceAllText(text, "%s", "{Player1}");
@@ -217,7 +223,78 @@ Routine GameplayManager::ieLoadContent() {
   reshuffle(listChalenge);
   reshuffle(listDuelChalenge);
   introDuelIndex = Draw(0, static_cast<int>(duelPictureArray.size()));
-  clickNext();
+  if (resuming_) {
+    RestoreCard(*resuming_);
+    resuming_.reset();
+  } else {
+    clickNext();
+  }
+}
+
+// ---- A game kept across a reload ----
+
+void GameplayManager::SaveGame() {
+  SavedGame g;
+  g.savedAt = tovalo::ToLocalSeconds(services().clock->Now());
+  g.category = GameData::Category();
+  g.serverCategory = iCategory;
+  if (players) g.players = *players;
+  g.userSelected = iUserSelected;
+  g.nextQuestion = iNextQuestion;
+  g.nextDuel = iNextDuel;
+  g.cardCount = chalengecount;
+  g.duelCount = currentduelcount;
+  g.duelTurn = duelturn;
+  g.cardId = chalengeCurrent.id;
+  g.cardColour = cardColour_;
+  g.duelCard = _blackLineTop->activeSelf();
+  g.votes = objlikedislike->activeSelf();
+  g.rate = objbtnrate->activeSelf();
+  g.title = tmptitle->text();
+  g.text = tmpdare->text();
+  // A game of fewer than two names cannot be continued (and is not kept).
+  if (g.players.size() < 2 || g.text.empty())
+    prefs().DeleteKey(SavedGame::Key);
+  else
+    prefs().SetString(SavedGame::Key, g.Encode());
+}
+
+void GameplayManager::ForgetGame() { prefs().DeleteKey(SavedGame::Key); }
+
+void GameplayManager::ResumeGame(SavedGame game) {
+  Log("continuing the saved game, card " + std::to_string(game.cardCount));
+  iCategory = game.serverCategory;
+  iMinSip = prefs().GetInt("tovalomin");
+  iMaxSip = prefs().GetInt("tovalomax");
+  players = std::make_shared<Roster>(game.players);
+  chalengecount = game.cardCount;
+  iUserSelected = game.userSelected;
+  iNextQuestion = game.nextQuestion;
+  iNextDuel = game.nextDuel;
+  resuming_ = std::move(game);
+  StartCoroutine(ieLoadContent());
+}
+
+void GameplayManager::RestoreCard(const SavedGame& game) {
+  // The download drew a new duel schedule; the game's own goes on where it was.
+  if (listDuelChalenge.empty() || duelturn == kNoDuel) {
+    duelturn = kNoDuel;
+  } else if (game.duelTurn != kNoDuel && game.duelCount < game.duelTurn) {
+    currentduelcount = game.duelCount;
+    duelturn = game.duelTurn;
+  }
+  if (iNextQuestion >= static_cast<std::int32_t>(listChalenge.size())) iNextQuestion = 0;
+  chalengeCurrent = Chalenge{game.cardId, game.cardColour, "", ""};
+  tmptitle->SetText(game.title);
+  tmpdare->SetText(game.text);
+  SetCardColor(game.cardColour);
+  _blackLineTop->SetActive(game.duelCard);
+  _blackLineBottom->SetActive(game.duelCard);
+  objlikedislike->SetActive(game.votes);
+  objbtnrate->SetActive(game.rate);
+  StartCoroutine(ShowHideChallenge(isShow));
+  ShowTurn();
+  SaveGame();
 }
 
 // ---- Deck ----
@@ -275,6 +352,7 @@ void GameplayManager::SetCardColor(std::int32_t colortemp) {
     Log("colortemp " + std::to_string(colortemp) + " is outside the colour table, using colour 0");
     colortemp = 0;
   }
+  cardColour_ = colortemp;
   imgbackground->SetColor(colscat[static_cast<std::size_t>(colortemp)]);
 }
 
@@ -284,7 +362,10 @@ void GameplayManager::clickNext() {
   ++iNextQuestion;
 
   const std::int32_t n = static_cast<std::int32_t>(listChalenge.size());
-  if (chalengecount != 0) {
+  // The offline set's cards are never entered in the done list, so what the list
+  // holds (the category's online cards) says nothing of them: counted, it sent
+  // the cursor back every few cards and only those few came round.
+  if (chalengecount != 0 && !offline_) {
     const std::int32_t done = CountListQuestionDone();
     if (done != 0) {
       if (n == done) {
@@ -378,4 +459,17 @@ void GameplayManager::clickNext() {
     }
   }
   tmpdare->SetText(getfinalstring(cardText));
+  ShowTurn();
+  SaveGame();
+}
+
+void GameplayManager::ShowTurn() {
+  tovalo::GameObject* turn = engine().Find("txtturn");
+  if (!turn || !turn->label()) return;
+  std::string who;
+  if (players && iUserSelected >= 0 && static_cast<std::size_t>(iUserSelected) < players->size())
+    who = (*players)[static_cast<std::size_t>(iUserSelected)];
+  const bool named = who.empty() || tmpdare->text().find(who) != std::string::npos;
+  turn->label()->SetText(named ? std::string() : who);
+  turn->SetActive(!named);
 }

@@ -2,6 +2,7 @@
 // intro and the screen's controls.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "game/content/Chalenge.h"
 #include "game/core/DoneList.h"
 #include "game/core/GameData.h"
+#include "game/core/SavedGame.h"
 #include "game/core/UndoneIndex.h"
+#include "game/screens/ScreenNotice.h"
 
 class GameplayManager : public tovalo::Component {
  public:
@@ -98,6 +101,10 @@ class GameplayManager : public tovalo::Component {
   void goback();
   // The bottom bar's "end game": the group finishes and picks what comes next.
   void clickendgame();
+  // Back to the categories (the browser's Back on the cards).
+  void gobacklevel();
+  // The answer to "leave this game?": yes leaves for the screen asked for.
+  void confirmleave(bool yes);
   void MoreMode();
   void StartGameWhilePlaying(std::int32_t lvl);
   tovalo::Routine ShowHideChallenge(bool isShowAnim);
@@ -114,6 +121,16 @@ class GameplayManager : public tovalo::Component {
   void FindScreenObjects();
   void RegisterHandlers();
   void SetCardColor(std::int32_t colortemp);
+  // The game kept card by card in the preferences, and continued from there.
+  void SaveGame();
+  void ForgetGame();
+  void ResumeGame(SavedGame game);
+  void RestoreCard(const SavedGame& game);
+  // Leaving the cards asks once; without the question panel it leaves at once.
+  void AskToLeave(const std::string& screen);
+  // Whose turn it is, shown on a card that does not name them (a team's task,
+  // an "everyone" card).
+  void ShowTurn();
   // Shared by the normal and the duel cursor: true and recorded when the
   // challenge at cursor has not been shown yet.
   bool TestAndMark(const std::vector<Chalenge>& list, std::int32_t cursor, DoneList& done);
@@ -128,4 +145,9 @@ class GameplayManager : public tovalo::Component {
   DoneList duelDone_;
   DoneList reported_;  // cards this phone reported: never dealt again
   UndoneIndex undone_;  // speeds up the search for the next normal challenge
+  std::int32_t cardColour_ = 0;          // the colour index the card shows
+  std::optional<SavedGame> resuming_;    // the card to show again once the content is in
+  std::string leaveFor_;
+  bool offline_ = false;
+  ScreenNotice voteTaken_;               // "thanks" as a vote moves on to the next card                 // the offline set is played (no done list of its own)                 // the screen the open question leaves for
 };

@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include "game/core/AppLinks.h"
 #include "game/core/ChallengeVote.h"
@@ -23,6 +24,12 @@ void GameplayManager::RegisterHandlers() {
   Handler("clickbot", [this](const HandlerArgs&) { clickbot(); });
   Handler("goback", [this](const HandlerArgs&) { goback(); });
   Handler("clickendgame", [this](const HandlerArgs&) { clickendgame(); });
+  Handler("gobacklevel", [this](const HandlerArgs&) { gobacklevel(); });
+  Handler("confirmleave", [this](const HandlerArgs& a) {
+    const std::string v = a.Text(0);
+    if (v != "true" && v != "false") engine().ReportLayoutError("confirmleave wants true or false, got '" + v + "'");
+    confirmleave(a.Bool(0));
+  });
   Handler("MoreMode", [this](const HandlerArgs&) { MoreMode(); });
   Handler("StartGameWhilePlaying", [this](const HandlerArgs& a) { StartGameWhilePlaying(a.Int(0)); });
   // The layout names the pictures' parent; the engine hands us its name.
@@ -44,6 +51,8 @@ Routine GameplayManager::ShowHideChallenge(bool isShowAnim) {
 
 void GameplayManager::clicklikedislike(bool islike) {
   objlikedislike->SetActive(false);
+  // The vote shows it was taken while the next card comes.
+  voteTaken_.Show(*this, services().localization->Term("Vote taken"), 1.2);
   ChallengeVote::Post(*services().web, islike, chalengeCurrent.id);
   clickNext();
 }
@@ -63,14 +72,51 @@ void GameplayManager::clickrate() { services().browser->OpenURL(AppLinks::StoreP
 
 void GameplayManager::clickbot() { animbot->SetTrigger("switch"); }
 
-void GameplayManager::goback() { engine().LoadScreen("Player"); }
+void GameplayManager::goback() { AskToLeave("Player"); }
 
-void GameplayManager::clickendgame() { engine().LoadScreen("Gameover"); }
+void GameplayManager::clickendgame() { AskToLeave("Gameover"); }
+
+void GameplayManager::gobacklevel() { AskToLeave("Level"); }
+
+void GameplayManager::AskToLeave(const std::string& screen) {
+  tovalo::GameObject* panel = engine().Find("objconfirm");
+  if (!panel) {
+    leaveFor_.clear();
+    ForgetGame();
+    engine().LoadScreen(screen);
+    return;
+  }
+  leaveFor_ = screen;
+  const bool ending = screen == "Gameover";
+  auto& terms = *services().localization;
+  if (tovalo::GameObject* title = engine().Find("txtconfirm"); title && title->label())
+    title->label()->SetText(terms.Term(ending ? "End game question" : "Leave game question"));
+  if (tovalo::GameObject* yes = engine().Find("txtconfirmyes"); yes && yes->label())
+    yes->label()->SetText(terms.Term(ending ? "End game yes" : "Leave game yes"));
+  panel->SetActive(true);
+}
+
+void GameplayManager::confirmleave(bool yes) {
+  if (tovalo::GameObject* panel = engine().Find("objconfirm")) panel->SetActive(false);
+  if (!yes || leaveFor_.empty()) return;
+  ForgetGame();
+  engine().LoadScreen(std::exchange(leaveFor_, std::string()));
+}
 
 void GameplayManager::MoreMode() { StartCoroutine(delayMoreMode()); }
 
 Routine GameplayManager::delayMoreMode() {
   if (fadeObj->animator()) fadeObj->animator()->Play("FadeIn");
+  // The panel names the category now played.
+  if (tovalo::GameObject* current = engine().Find("txtmorecurrent"); current && current->label()) {
+    static constexpr int kScreenNumber[] = {0, 3, 1, 2, 4};  // by the server's number
+    const int n = iCategory >= 0 && iCategory < 5 ? kScreenNumber[iCategory] : 0;
+    auto& terms = *services().localization;
+    const std::string name = terms.Term(n == 1 && GameData::Soft() ? "Cat1 soft" : "Cat" + std::to_string(n));
+    std::string text = terms.Term("Now playing");
+    HelperClass::ReplaceAllText(text, "%category%", name);
+    current->label()->SetText(text);
+  }
   co_await tovalo::WaitForSeconds(0.5);
   engine().SetOrientation(tovalo::Orientation::Portrait);
   moremodeScreen->SetActive(true);

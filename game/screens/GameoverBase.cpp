@@ -1,5 +1,8 @@
 #include "GameoverBase.h"
 
+#include <memory>
+
+#include "game/core/FinalString.h"
 #include "game/core/GameData.h"
 #include "game/screens/GameoverCarousel.h"
 
@@ -29,6 +32,17 @@ void GameoverBase::Awake() {
   if (objs.size() < 2) engine().ReportLayoutError("objs needs at least two panels");
   txtexample = &RequireLabel("txtexample");
   wtf_title = &RequireLabel("wtf_title");
+  tovalo::GameObject* one = engine().Find("inputteam1");
+  tovalo::GameObject* two = engine().Find("inputteam2");
+  inputteam1 = one ? one->input() : nullptr;
+  inputteam2 = two ? two->input() : nullptr;
+  // The teams of the last team game, ready to play again.
+  const auto& teams = GameData::TeamNames();
+  if (inputteam1 && inputteam2 && teams.size() == 2) {
+    inputteam1->SetText(teams[0]);
+    inputteam2->SetText(teams[1]);
+  }
+  notice_.Attach(engine().Find("objnotice"));
 }
 
 void GameoverBase::Start() {
@@ -67,7 +81,23 @@ void GameoverBase::goprevious() {
 }
 
 void GameoverBase::ClickLvlGameOver(std::int32_t lvl) {
-  // The gameplay screen starts the game from the session's category and roster.
+  // The gameplay screen starts the game from the session's category and roster:
+  // two team names for the team category, the stored players for the others
+  // (the session may still hold the teams of the game just ended).
+  if (lvl == 2 && inputteam1 && inputteam2) {
+    for (tovalo::InputField* field : {inputteam1, inputteam2}) {
+      if (field->text().empty()) {
+        field->Select();
+        notice_.ShowTerm(*this, "Team names notice");
+        return;
+      }
+    }
+    GameData::PlayerList(std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()}));
+    GameData::TeamNames({inputteam1->text(), inputteam2->text()});
+  } else if (lvl != 2 && services().prefs->HasKey("brevoxplayers")) {
+    GameData::PlayerList(
+        std::make_shared<Roster>(HelperClass::SplitText(services().prefs->GetString("brevoxplayers"), '=')));
+  }
   GameData::Category(lvl);
   engine().LoadScreen("Gameplay");
 }

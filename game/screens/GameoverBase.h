@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "game/screens/ScreenNotice.h"
 
 class GameoverBase : public tovalo::Component {
  public:
@@ -35,4 +36,9 @@ class GameoverBase : public tovalo::Component {
  private:
   void ShowCorrectPack();
   void nextExample();
+
+  // The team panel's own two name fields (absent in layouts without them).
+  tovalo::InputField* inputteam1 = nullptr;
+  tovalo::InputField* inputteam2 = nullptr;
+  ScreenNotice notice_;
 };

@@ -24,6 +24,7 @@ void LevelManager::Awake() {
   soundbtn = &RequireAudio("soundbtn");
   soundbigbtn = &RequireAudio("soundbigbtn");
   sounderror = &RequireAudio("sounderror");
+  notice_.Attach(engine().Find("objnotice"));
 
   SetSoftWord();
   engine().SetOrientation(tovalo::Orientation::Portrait);
@@ -42,13 +43,16 @@ void LevelManager::startGameCategory(std::int32_t val) {
   if (val == 2) {
     if (inputteam1->text().empty()) {
       inputteam1->Select();
+      notice_.ShowTerm(*this, "Team names notice");
       return;
     }
     if (inputteam2->text().empty()) {
       inputteam2->Select();
+      notice_.ShowTerm(*this, "Team names notice");
       return;
     }
     GameData::PlayerList(std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()}));
+    GameData::TeamNames({inputteam1->text(), inputteam2->text()});
   }
   soundbigbtn->Play();
   StartCoroutine(ieStartingGame(val));

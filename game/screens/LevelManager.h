@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/Engine.h"
+#include "game/screens/ScreenNotice.h"
 
 class LevelManager : public tovalo::Component {
  public:
@@ -31,4 +32,5 @@ class LevelManager : public tovalo::Component {
   void startGameCategory(std::int32_t val);
   tovalo::Routine ieStartingGame(std::int32_t val);
   void SetSoftWord();
+  ScreenNotice notice_;  // why a team game was refused
 };

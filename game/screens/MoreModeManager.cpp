@@ -22,6 +22,7 @@ void MoreModeManager::FindScreenObjects() {
   teamnameobj = &Require("teamnameobj");
   fadeObj = &Require("fadeObj");
   wtf_title = &RequireLabel("wtf_title");
+  notice_.Attach(engine().Find("objnotice"));
   if (!fadeObj->animator()) engine().ReportLayoutError("object 'fadeObj' has no animator");
 }
 
@@ -44,10 +45,12 @@ void MoreModeManager::PlayTeamMode() {
   FindScreenObjects();
   if (inputteam1->text().empty()) {
     inputteam1->Select();
+    notice_.ShowTerm(*this, "Team names notice");
     return;
   }
   if (inputteam2->text().empty()) {
     inputteam2->Select();
+    notice_.ShowTerm(*this, "Team names notice");
     return;
   }
   GameplayManager* game = GameplayManager::instance;
@@ -57,6 +60,7 @@ void MoreModeManager::PlayTeamMode() {
   }
   // Only the running game's roster: the session's players come back with the next game.
   game->players = std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()});
+  GameData::TeamNames({inputteam1->text(), inputteam2->text()});
   inputteam1->SetText("");
   inputteam2->SetText("");
   teamnameobj->SetActive(false);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "game/screens/ScreenNotice.h"
 
 class MoreModeManager : public tovalo::Component {
  public:
@@ -31,4 +32,5 @@ class MoreModeManager : public tovalo::Component {
   void Fade(const char* state);
 
   bool found_ = false;
+  ScreenNotice notice_;  // why a team game was refused
 };

@@ -5,6 +5,9 @@
 #include "game/content/ContentService.h"
 #include "game/core/AppLinks.h"
 #include "game/core/FinalString.h"
+#include "engine/DateTime.h"
+#include "game/core/SavedGame.h"
+#include "game/setup/PlayerName.h"
 #include "game/setup/RatingDay.h"
 #include "game/setup/SipRange.h"
 #include "game/setup/manageentryname.h"
@@ -49,6 +52,7 @@ void PlayerManager::FindScreenObjects() {
   soundbtn = &RequireAudio("soundbtn");
   soundbigbtn = &RequireAudio("soundbigbtn");
   sounderror = &RequireAudio("sounderror");
+  notice_.Attach(engine().Find("objnotice"));
   if (!rowTemplate->GetComponent<manageentryname>())
     engine().ReportLayoutError("the roster row 'rowplayer' carries no manageentryname");
 }
@@ -73,8 +77,33 @@ void PlayerManager::Awake() {
   inputmin->SetText(std::to_string(min));
   inputmax->SetText(std::to_string(max));
 
-  DailyRatingBookkeeping();
+  const bool resuming = ContinueSavedGame();
+  DailyRatingBookkeeping(!resuming);
   StartCoroutine(ieLoadSoft());
+}
+
+bool PlayerManager::ContinueSavedGame() {
+  // Only the first roster screen of a run: later ones come from the game itself.
+  if (GameData::ResumeLookedFor()) return false;
+  GameData::ResumeLookedFor(true);
+  if (!prefs().HasKey(SavedGame::Key)) return false;
+  std::optional<SavedGame> saved = SavedGame::Decode(prefs().GetString(SavedGame::Key));
+  if (!saved) {
+    // Unreadable: the roster as usual, and only the saved game is dropped.
+    Log("saved game unreadable, starting at the roster");
+    prefs().DeleteKey(SavedGame::Key);
+    return false;
+  }
+  const std::int64_t age = tovalo::ToLocalSeconds(services().clock->Now()) - saved->savedAt;
+  if (age > SavedGame::kStaleSeconds) {
+    Log("saved game from another day, starting at the roster");
+    prefs().DeleteKey(SavedGame::Key);
+    return false;
+  }
+  GameData::Category(saved->category);
+  GameData::Resume(std::move(*saved));
+  engine().LoadScreen("Gameplay");
+  return true;
 }
 
 void PlayerManager::MakeSingleton() {
@@ -98,17 +127,36 @@ void PlayerManager::MakeRow(const std::string& s) {
 // ---- Roster ----
 
 void PlayerManager::addplayer() {
-  std::string name = fieldname->text();
-  std::erase(name, '=');
+  // Spaces at the ends are no part of a name: a row of spaces is an empty one.
+  std::string name = PlayerName::Clean(fieldname->text());
   fieldname->SetText(name);
   if (name.empty()) {
     Log("name empty");
     fieldname->Select();
+    notice_.ShowTerm(*this, "Name empty notice");
+    return;
+  }
+  if (PlayerName::Taken(RowNames(), name)) {
+    Log("name taken: " + name);
+    fieldname->Select();
+    notice_.ShowTerm(*this, "Name taken notice");
     return;
   }
   MakeRow(name);
   fieldname->SetText("");
+  // The next name is typed at once: the field keeps the focus (and a phone its keyboard).
+  fieldname->Select();
   StartCoroutine(SavePlayerList());
+}
+
+std::vector<std::string> PlayerManager::RowNames() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < objparent->childCount(); ++i) {
+    tovalo::GameObject* row = objparent->child(i);
+    if (row->pendingDestroy()) continue;
+    if (auto* entry = row->GetComponent<manageentryname>()) names.push_back(entry->Name);
+  }
+  return names;
 }
 
 void PlayerManager::savePlayer() { StartCoroutine(SavePlayerList()); }
@@ -141,9 +189,10 @@ Routine PlayerManager::SavePlayerList() {
 
 void PlayerManager::changeMinimumSipAmount() {
   auto v = SipRange::ReadWhole(inputmin->text());
-  if (!v || !SipRange::MinAccepted(*v, max))
+  if (!v || !SipRange::MinAccepted(*v, max)) {
     inputmin->SetText(std::to_string(min));
-  else
+    ShowSipRange(SipRange::Floor, max);
+  } else
     min = *v;
   Log("min sip : " + std::to_string(min));
   prefs().SetInt(kMinKey, min);
@@ -151,12 +200,20 @@ void PlayerManager::changeMinimumSipAmount() {
 
 void PlayerManager::changeMaximumSipAmount() {
   auto v = SipRange::ReadWhole(inputmax->text());
-  if (!v || !SipRange::MaxAccepted(*v, min))
+  if (!v || !SipRange::MaxAccepted(*v, min)) {
     inputmax->SetText(std::to_string(max));
-  else
+    ShowSipRange(min, SipRange::Cap);
+  } else
     max = *v;
   Log("max sip : " + std::to_string(max));
   prefs().SetInt(kMaxKey, max);
+}
+
+void PlayerManager::ShowSipRange(std::int32_t lowest, std::int32_t highest) {
+  std::string text = services().localization->Term("Sip range notice");
+  HelperClass::ReplaceAllText(text, "%min%", std::to_string(lowest));
+  HelperClass::ReplaceAllText(text, "%max%", std::to_string(highest));
+  notice_.Show(*this, text);
 }
 
 void PlayerManager::StoreSipField(tovalo::InputField& field, const char* key, std::int32_t current) {
@@ -173,6 +230,7 @@ void PlayerManager::ClickPlay() {
   } else {
     sounderror->Play();
     fieldname->Select();
+    notice_.ShowTerm(*this, "Two players notice");
   }
 }
 
@@ -189,17 +247,23 @@ void PlayerManager::StartRatingDay() {
   prefs().SetInt("todaygamecount", 0);
 }
 
-void PlayerManager::DailyRatingBookkeeping() {
+void PlayerManager::DailyRatingBookkeeping(bool mayShowPopup) {
   tovalo::LocalClock& clock = *services().clock;
+  // The culture a start was written in is kept beside it, to read it back first.
+  const auto storeStart = [&] {
+    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+    prefs().SetString("dateprefculture", clock.CultureName());
+  };
   if (!prefs().HasKey("datepref")) {
-    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+    storeStart();
     StartRatingDay();
-  } else if (RatingDay::StartsNewDay(clock, prefs().GetString("datepref"), clock.Now())) {
+  } else if (RatingDay::StartsNewDay(clock, prefs().GetString("datepref"), clock.Now(),
+                                     prefs().GetString("dateprefculture"))) {
     StartRatingDay();
-    prefs().SetString("datepref", clock.FormatDateTime(clock.Now()));
+    storeStart();
   }
 
-  if (prefs().HasKey("todaygamecount") && !prefs().HasKey("rateuspopupfinished") &&
+  if (mayShowPopup && prefs().HasKey("todaygamecount") && !prefs().HasKey("rateuspopupfinished") &&
       prefs().GetInt("todaygamecount") >= 1) {
     if (prefs().GetInt("showrateus") != 0) {
       objandroidratepopup->SetActive(true);

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "game/core/GameData.h"
+#include "game/screens/ScreenNotice.h"
 
 class PlayerManager : public tovalo::Component {
  public:
@@ -47,12 +49,20 @@ class PlayerManager : public tovalo::Component {
   void MakeSingleton();
   void FindScreenObjects();
   void MakeRow(const std::string& s);
-  void DailyRatingBookkeeping();
+  // The popup is left alone when the screen goes straight on to a saved game.
+  void DailyRatingBookkeeping(bool mayShowPopup);
+  // Goes on to a saved game, at the first roster screen of a run; true then.
+  bool ContinueSavedGame();
   void StartRatingDay();
   void SetSoftWords();
+  // The names of the rows now on the roster, in order.
+  std::vector<std::string> RowNames() const;
+  void ShowSipRange(std::int32_t lowest, std::int32_t highest);
   void StoreSipField(tovalo::InputField& field, const char* key, std::int32_t current);
   tovalo::Routine SavePlayerList();
   tovalo::Routine delayToLevel();
   tovalo::Routine ieLoadSoft();
   tovalo::PreferenceStore& prefs() const { return *services().prefs; }
+
+  ScreenNotice notice_;  // why a name, an amount or play was refused
 };

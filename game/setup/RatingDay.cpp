@@ -5,14 +5,21 @@
 namespace RatingDay {
 
 std::optional<double> ElapsedDays(const tovalo::LocalClock& clock, std::string_view stored,
-                                  const tovalo::LocalDateTime& now) {
-  auto start = clock.ParseDateTime(stored);
+                                  const tovalo::LocalDateTime& now, std::string_view writtenIn) {
+  std::optional<tovalo::LocalDateTime> start;
+  if (writtenIn.empty()) start = clock.ParseDateTime(stored);
+  if (!start) {
+    const std::string current = clock.CultureName();
+    auto read = tovalo::ParseGeneralInAnyCulture(stored, {writtenIn, current});
+    if (read) start = read->time;
+  }
   if (!start) return std::nullopt;
   return static_cast<double>(tovalo::ToLocalSeconds(now) - tovalo::ToLocalSeconds(*start)) / 86400.0;
 }
 
-bool StartsNewDay(const tovalo::LocalClock& clock, std::string_view stored, const tovalo::LocalDateTime& now) {
-  auto days = ElapsedDays(clock, stored, now);
+bool StartsNewDay(const tovalo::LocalClock& clock, std::string_view stored, const tovalo::LocalDateTime& now,
+                  std::string_view writtenIn) {
+  auto days = ElapsedDays(clock, stored, now, writtenIn);
   return !days || *days >= 1.0;
 }
 

@@ -8,13 +8,16 @@
 
 namespace RatingDay {
 
-// Days (24 h = 1.0) from the stored start to now; nullopt when the stored
-// text is no date-time of the clock's culture.
+// Days (24 h = 1.0) from the stored start to now. The start is read in the
+// culture it was written in (writtenIn, when known), else in the clock's, else
+// in any culture the app speaks: a change of language keeps the day. nullopt
+// when no culture reads it.
 std::optional<double> ElapsedDays(const tovalo::LocalClock& clock, std::string_view stored,
-                                  const tovalo::LocalDateTime& now);
+                                  const tovalo::LocalDateTime& now, std::string_view writtenIn = {});
 
 // A new rating day begins once a whole day has gone by, or when the stored
-// start cannot be read back (a damaged value, another culture).
-bool StartsNewDay(const tovalo::LocalClock& clock, std::string_view stored, const tovalo::LocalDateTime& now);
+// start cannot be read back at all (a damaged value).
+bool StartsNewDay(const tovalo::LocalClock& clock, std::string_view stored, const tovalo::LocalDateTime& now,
+                  std::string_view writtenIn = {});
 
 }  // namespace RatingDay

@@ -133,6 +133,11 @@ void WebLocalization::Load(DebugLog& log) {
     std::string name = names[i].as<std::string>();
     Add(name, files[name].as<std::string>(), log);
   }
+  PickFirstLanguage();
+  ShowPageLanguage();
+}
+
+void WebLocalization::PickFirstLanguage() {
   const std::string remembered = Call<std::string>("storedLanguage");
   if (!remembered.empty() && table_.SetCurrentLanguage(remembered)) return;
   val preferred = Call<val>("preferredLanguages");
@@ -144,6 +149,12 @@ void WebLocalization::Load(DebugLog& log) {
   table_.SetCurrentLanguage("English");
 }
 
+// The page's lang attribute follows the language (screen readers, hyphenation).
+void WebLocalization::ShowPageLanguage() const {
+  const LanguageInfo* info = ByName(table_.CurrentLanguage());
+  Call("pageLanguage", std::string(info ? info->code : "en"));
+}
+
 void WebLocalization::Add(const std::string& name, const std::string& json, DebugLog& log) {
   std::string why;
   if (!table_.AddLanguage(name, json, &why) || !why.empty()) log.Log("i18n/" + name + ".json: " + why);
@@ -152,6 +163,7 @@ void WebLocalization::Add(const std::string& name, const std::string& json, Debu
 bool WebLocalization::SetCurrentLanguage(std::string_view name) {
   if (!table_.SetCurrentLanguage(name)) return false;
   Call("storeLanguage", std::string(name));
+  ShowPageLanguage();
   return true;
 }
 

@@ -64,6 +64,8 @@ class WebLocalization : public Localization {
   void Add(const std::string& name, const std::string& json, DebugLog& log);
 
  private:
+  void PickFirstLanguage();
+  void ShowPageLanguage() const;
   TermTable table_;
 };
 

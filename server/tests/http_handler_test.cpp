@@ -84,6 +84,7 @@ class MemoryStore : public Store {
   }
   WriteHealth CheckWrites() override { return writes; }
   StoreResult<int> Import(const std::vector<ChallengeRow>&) override { return Fail<int>(); }
+  StoreResult<ImportCounts> Replace(const std::vector<ChallengeRow>&) override { return Fail<ImportCounts>(); }
   StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string>, std::optional<int>) override {
     return Fail<std::vector<ChallengeRow>>();
   }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <map>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -327,6 +328,36 @@ TEST_P(StoreEngine, ReportsAndADislikedShareTakeAChallengeOutOfEveryFeed) {
   auto stats = s->Stats();
   ASSERT_TRUE(stats);
   for (const auto& r : stats.value) EXPECT_EQ(r.reports, r.title == "Reported" ? 2 : 0) << r.title;
+}
+
+TEST_P(StoreEngine, ReplaceSwapsOneCategorysCardsAndLeavesTheRestAndTheVotesOfWhatStays) {
+  auto s = Open(*db_, Unseeded());
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->Import({Row("en", 0, "Old", "a"), Row("en", 0, "Kept", "b"), Row("en", 0, "Also old", "c"),
+                         Row("en", 1, "Other category", "d"), Row("fr", 0, "Other language", "e")}));
+  const auto kept = IdOf(*s, "Kept");
+  ASSERT_EQ(s->Vote(kept, VoteKind::Good).status, StoreStatus::Ok);
+  ASSERT_EQ(FeedTitles(*s).size(), 3u);  // cached before the change
+
+  auto r = s->Replace({Row("en", 0, "Kept", "b"), Row("en", 0, "New", "f")});
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.value.added, 1);
+  EXPECT_EQ(r.value.removed, 2);
+  EXPECT_EQ(FeedTitles(*s), (std::vector<std::string>{"Kept", "New"}));
+  std::map<std::string, std::int64_t> likes;
+  for (const auto& row : s->Export(std::nullopt, std::nullopt).value) likes[row.title] = row.good;
+  EXPECT_EQ(likes, (std::map<std::string, std::int64_t>{
+                       {"Kept", 1}, {"New", 0}, {"Other category", 0}, {"Other language", 0}}));
+
+  auto again = s->Replace({Row("en", 0, "Kept", "b"), Row("en", 0, "New", "f")});
+  ASSERT_TRUE(again) << again.error;
+  EXPECT_EQ(again.value.added, 0);
+  EXPECT_EQ(again.value.removed, 0);
+  // A refused row changes nothing at all.
+  ChallengeRow bad = Row("en", 0, "Bad", "x");
+  bad.colortemp = 99;
+  EXPECT_FALSE(s->Replace({bad}));
+  EXPECT_EQ(FeedTitles(*s), (std::vector<std::string>{"Kept", "New"}));
 }
 
 TEST_P(StoreEngine, ConcurrentVotesAreAllCountedExactly) {

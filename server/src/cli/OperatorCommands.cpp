@@ -107,7 +107,9 @@ const char* const kImportHelp =
     "options:\n"
     "  --lang xx          language of the rows that do not name one\n"
     "  --category N       server category (0 to 4) of the rows that do not name one\n"
-    "  --format F         json or csv (default: csv for *.csv files, json otherwise)\n";
+    "  --format F         json or csv (default: csv for *.csv files, json otherwise)\n"
+    "  --replace          also remove the challenges of each language and category the\n"
+    "                     files hold that they no longer list (their votes go with them)\n";
 
 const char* const kExportHelp =
     "usage: tovalo-server export [--db PATH_OR_URL] [--lang xx] [--category N] [--output FILE]\n"
@@ -153,7 +155,7 @@ int CmdImport(int argc, char** argv) {
   const std::string help = WithDb(kImportHelp);
   Parsed p;
   std::string error;
-  if (!ParseArgs(argc, argv, {{"lang", true}, {"category", true}, {"format", true}}, &p, &error))
+  if (!ParseArgs(argc, argv, {{"lang", true}, {"category", true}, {"format", true}, {"replace", false}}, &p, &error))
     return Usage("import", error, help.c_str());
   if (p.help) return std::fputs(help.c_str(), stdout), kOk;
   content::RowDefaults defaults;
@@ -179,6 +181,13 @@ int CmdImport(int argc, char** argv) {
   }
   auto store = Open(p.db, &error);
   if (!store) return Runtime("import", error);
+  if (p.opts.count("replace")) {
+    auto r = store->Replace(rows);
+    if (!r) return Runtime("import", r.error);
+    std::printf("%d new, %zu already present, %d removed\n", r.value.added,
+                rows.size() - static_cast<size_t>(r.value.added), r.value.removed);
+    return kOk;
+  }
   auto r = store->Import(rows);
   if (!r) return Runtime("import", r.error);
   std::printf("%d new, %zu already present\n", r.value, rows.size() - static_cast<size_t>(r.value));

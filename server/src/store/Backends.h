@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,15 @@ StoreResult<T> Okay(T value) {
   return r;
 }
 
+// The (lang, category) pairs of rows, each with the (title, question) keys it lists.
+using KeptRows = std::map<std::pair<std::string, int>, std::set<std::pair<std::string, std::string>>>;
+
+inline KeptRows KeysOf(const std::vector<ChallengeRow>& rows) {
+  KeptRows out;
+  for (const auto& r : rows) out[{r.lang, r.category}].insert({r.title, r.question});
+  return out;
+}
+
 // Called by an engine once one of its own commits moved the content counter
 // (an import that changed rows, a soft setting, a vote that pruned), before
 // the call that made it returns: the caches of this instance are stale at once.
@@ -45,6 +56,7 @@ class Engine {
   virtual StoreResult<bool> Vote(std::int64_t id, VoteKind kind) = 0;
   virtual WriteHealth CheckWrites() = 0;
   virtual StoreResult<int> Import(const std::vector<ChallengeRow>& rows) = 0;
+  virtual StoreResult<ImportCounts> Replace(const std::vector<ChallengeRow>& rows) = 0;
   virtual StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
                                                         std::optional<int> category) = 0;
   virtual StoreResult<std::vector<SoftRow>> ListSoft() = 0;

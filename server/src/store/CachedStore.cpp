@@ -35,6 +35,7 @@ class CachedStore final : public Store {
   StoreResult<bool> Vote(std::int64_t id, VoteKind kind) override { return engine_->Vote(id, kind); }
   WriteHealth CheckWrites() override { return engine_->CheckWrites(); }
   StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override { return engine_->Import(rows); }
+  StoreResult<ImportCounts> Replace(const std::vector<ChallengeRow>& rows) override { return engine_->Replace(rows); }
   StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
                                                 std::optional<int> category) override {
     return engine_->Export(std::move(lang), category);

@@ -235,6 +235,29 @@ bool ImportRows(PgConn& c, const std::vector<ChallengeRow>& rows, int* added, bo
   return true;
 }
 
+// Removes, inside the caller's transaction, the rows of each language and
+// category of keep that keep does not list.
+bool RemoveMissing(PgConn& c, const KeptRows& keep, int* removed, std::string* error) {
+  std::vector<std::string> gone;
+  for (const auto& [where, keys] : keep) {
+    const std::string category = std::to_string(where.second);
+    Result res = c.Sql("SELECT id, title, question FROM Corvane WHERE lang = $1 AND category = $2::int",
+                       {where.first.c_str(), category.c_str()});
+    if (!c.Check(res, PGRES_TUPLES_OK, error)) return false;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+      std::pair<std::string, std::string> key{std::string(PQgetvalue(res.get(), i, 1), PQgetlength(res.get(), i, 1)),
+                                              std::string(PQgetvalue(res.get(), i, 2), PQgetlength(res.get(), i, 2))};
+      if (!keys.count(key)) gone.emplace_back(PQgetvalue(res.get(), i, 0));
+    }
+  }
+  for (const auto& id : gone) {
+    Result res = c.Sql("DELETE FROM Corvane WHERE id = $1::bigint", {id.c_str()});
+    if (!c.Check(res, PGRES_COMMAND_OK, error)) return false;
+  }
+  *removed = static_cast<int>(gone.size());
+  return gone.empty() || c.Exec("UPDATE content_version SET version = version + 1 WHERE id = 1", error);
+}
+
 // A failed write as the health check names it (the message is the server's).
 const char* Problem(const std::string& error) {
   if (error.find("read-only") != std::string::npos) return "read-only database";
@@ -332,21 +355,30 @@ class PgEngine final : public Engine {
   }
 
   StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override {
+    auto r = Write(rows, false);
+    return r ? Okay(r.value.added) : Fail<int>(r.error);
+  }
+
+  StoreResult<ImportCounts> Replace(const std::vector<ChallengeRow>& rows) override { return Write(rows, true); }
+
+  StoreResult<ImportCounts> Write(const std::vector<ChallengeRow>& rows, bool replace) {
     for (const auto& r : rows) {
       std::string why = content::CheckRow(r);
-      if (!why.empty()) return Fail<int>("refused row \"" + r.title + "\": " + why);
+      if (!why.empty()) return Fail<ImportCounts>("refused row \"" + r.title + "\": " + why);
     }
     auto c = pool_.Borrow();
-    if (!c) return Fail<int>(c.error);
-    int added = 0;
+    if (!c) return Fail<ImportCounts>(c.error);
+    ImportCounts counts;
     bool changed = false;
     std::string error;
     {
       Transaction tx(*c, &error);
-      if (!tx || !ImportRows(*c, rows, &added, &changed, &error) || !tx.Commit(&error)) return Fail<int>(error);
+      if (!tx || !ImportRows(*c, rows, &counts.added, &changed, &error) ||
+          (replace && !RemoveMissing(*c, KeysOf(rows), &counts.removed, &error)) || !tx.Commit(&error))
+        return Fail<ImportCounts>(error);
     }
-    if (changed) moved_();
-    return Okay(added);
+    if (changed || counts.removed > 0) moved_();
+    return Okay(counts);
   }
 
   StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,

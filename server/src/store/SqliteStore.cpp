@@ -47,6 +47,8 @@ const char* const kInsertRowSql =
     " VALUES (?3, ?4, ?1, ?5, ?6, ?2) ON CONFLICT (lang, category, title, question) DO NOTHING";
 const char* const kBumpVersionSql = "UPDATE content_version SET version = version + 1 WHERE id = 1";
 const char* const kContentVersionSql = "SELECT version FROM content_version WHERE id = 1";
+const char* const kCategoryRowsSql = "SELECT id, title, question FROM Corvane WHERE lang = ?1 AND category = ?2";
+const char* const kDeleteRowSql = "DELETE FROM Corvane WHERE id = ?1";
 const char* const kExportSql =
     "SELECT id, lang, category, colortemp, title, question, players, good, bad, reports FROM Corvane"
     " WHERE (?1 IS NULL OR lang = ?1) AND (?2 IS NULL OR category = ?2) ORDER BY lang, category, id";
@@ -284,6 +286,38 @@ const char* Problem(int code) {
 // A harmless write: it changes no value, but it has to reach the disk.
 const char* const kProbeSql = "UPDATE content_version SET version = version WHERE id = 1";
 
+// Removes, inside the caller's transaction, the rows of each language and
+// category of keep that keep does not list.
+bool RemoveMissing(Conn& c, const KeptRows& keep, int* removed, std::string* error) {
+  std::vector<std::int64_t> gone;
+  for (const auto& [where, keys] : keep) {
+    sqlite3_stmt* s = c.Prepare(kCategoryRowsSql, error);
+    if (!s) return false;
+    Done d{s};
+    BindText(s, 1, where.first);
+    sqlite3_bind_int(s, 2, where.second);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+      if (!keys.count({ColText(s, 1), ColText(s, 2)})) gone.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE) {
+      *error = c.Err();
+      return false;
+    }
+  }
+  for (std::int64_t id : gone) {
+    sqlite3_stmt* s = c.Prepare(kDeleteRowSql, error);
+    if (!s) return false;
+    Done d{s};
+    sqlite3_bind_int64(s, 1, id);
+    if (sqlite3_step(s) != SQLITE_DONE) {
+      *error = c.Err();
+      return false;
+    }
+  }
+  *removed = static_cast<int>(gone.size());
+  return gone.empty() || c.Exec(kBumpVersionSql, error);
+}
+
 class SqliteEngine final : public Engine {
  public:
   SqliteEngine(std::string path, StoreOptions options, ContentMoved moved)
@@ -371,20 +405,29 @@ class SqliteEngine final : public Engine {
   }
 
   StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override {
+    auto r = Write(rows, false);
+    return r ? Okay(r.value.added) : Fail<int>(r.error);
+  }
+
+  StoreResult<ImportCounts> Replace(const std::vector<ChallengeRow>& rows) override { return Write(rows, true); }
+
+  StoreResult<ImportCounts> Write(const std::vector<ChallengeRow>& rows, bool replace) {
     for (const auto& r : rows) {
       std::string why = content::CheckRow(r);
-      if (!why.empty()) return Fail<int>("refused row \"" + r.title + "\": " + why);
+      if (!why.empty()) return Fail<ImportCounts>("refused row \"" + r.title + "\": " + why);
     }
-    int added = 0;
+    ImportCounts counts;
     bool changed = false;
     {
       std::lock_guard lk(writeMu_);
       std::string error;
       Transaction tx(*writer_, &error);
-      if (!tx || !ImportRows(*writer_, rows, &added, &changed, &error) || !tx.Commit(&error)) return Fail<int>(error);
+      if (!tx || !ImportRows(*writer_, rows, &counts.added, &changed, &error) ||
+          (replace && !RemoveMissing(*writer_, KeysOf(rows), &counts.removed, &error)) || !tx.Commit(&error))
+        return Fail<ImportCounts>(error);
     }
-    if (changed) moved_();
-    return Okay(added);
+    if (changed || counts.removed > 0) moved_();
+    return Okay(counts);
   }
 
   StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,

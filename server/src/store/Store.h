@@ -73,6 +73,11 @@ struct ChallengeRow {
   std::int64_t reports = 0;
 };
 
+struct ImportCounts {
+  int added = 0;
+  int removed = 0;
+};
+
 struct SoftRow {
   std::string app;
   std::string version;
@@ -138,6 +143,9 @@ class Store {
   // Operator side.
   // Inserts or updates by (lang, category, title, question); returns rows added.
   virtual StoreResult<int> Import(const std::vector<ChallengeRow>& rows) = 0;
+  // Import, then remove the challenges of each language and category that rows
+  // holds which rows no longer lists: a new set of cards replaces the old one.
+  virtual StoreResult<ImportCounts> Replace(const std::vector<ChallengeRow>& rows) = 0;
   virtual StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
                                                         std::optional<int> category) = 0;
   virtual StoreResult<std::vector<SoftRow>> ListSoft() = 0;

@@ -461,6 +461,7 @@ describe('Offline play', () => {
         await byName(page, 'btnmode3').tap();
         await page.waitForFunction(() => document.querySelector('[data-name="moremodeScreen"]').hidden);
         await page.waitForFunction(() => document.querySelector('[data-name="tmpdare"]').textContent.trim() !== '');
+        assert.equal((await byName(page, 'tmptitle').textContent()).trim(), 'Wild', 'an offline card is headed by its category');
         const cards = await playCards(page, 27);
         assert.ok(new Set(cards).size >= 13, `the whole set of 13: ${[...new Set(cards)].join(' | ')}`);
 

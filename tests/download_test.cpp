@@ -53,13 +53,13 @@ TEST(ContentDownload, FailuresPlayTheOfflineSet) {
   }
 }
 
-TEST(ContentDownload, OfflineSetIsSortedAndHeadedFromTheTerms) {
+TEST(ContentDownload, OfflineSetIsSortedAndHeadedByItsCategory) {
   GameHarness g;
   std::string error;
   ASSERT_TRUE(g.platform.localization.AddLanguage("Test", R"({
       "QUERYSELECT": "q %mode% ",
       "content0": "1_x_Plain %s and %a_extra&2_y_<b>%s</b> vs <b>%a</b> fight&3_z_%s vs %a stays normal&bad_w_skip me&4_only",
-      "Category1": "Heading one", "Category2": "Heading two", "Category3": "Heading three"
+      "Category1": "Heading one", "Category2": "Heading two", "Category3": "Heading three", "Cat0": "Warm-up"
     })", &error)) << error;
   g.platform.localization.SetCurrentLanguage("Test");
   g.SetRoster({"Ann", "Bob"});
@@ -75,13 +75,13 @@ TEST(ContentDownload, OfflineSetIsSortedAndHeadedFromTheTerms) {
   const auto& duel = gm->listDuelChalenge[0];
   EXPECT_EQ(duel.id, -1);
   EXPECT_EQ(duel.colortemp, 2);
-  EXPECT_EQ(duel.title, "Heading two");
+  EXPECT_EQ(duel.title, "Warm-up") << "the category's heading, not the colour's";
   EXPECT_EQ(duel.question, "<b>{Player1}</b> vs <b>{Player2}</b> fight");
   bool sawPlain = false, sawVs = false;
   for (const auto& c : gm->listChalenge) {
     if (c.colortemp == 1) {
       sawPlain = true;
-      EXPECT_EQ(c.title, "Heading one");
+      EXPECT_EQ(c.title, "Warm-up");
       EXPECT_EQ(c.question, "Plain {Player1} and {Player2}");
     }
     if (c.colortemp == 3) {

@@ -122,6 +122,12 @@ std::int32_t GameplayManager::ServerCategory(std::int32_t lvl) {
   }
 }
 
+std::string GameplayManager::CategoryName() {
+  static constexpr int kScreenNumber[] = {0, 3, 1, 2, 4};  // by the server's number
+  const int n = iCategory >= 0 && iCategory < 5 ? kScreenNumber[iCategory] : 0;
+  return services().localization->Term(n == 1 && GameData::Soft() ? "Cat1 soft" : "Cat" + std::to_string(n));
+}
+
 void GameplayManager::AdjustLevelforServer(std::int32_t lvl) { iCategory = ServerCategory(lvl); }
 
 void GameplayManager::LoadContent() {
@@ -208,7 +214,9 @@ Routine GameplayManager::ieLoadContent() {
         Log("offline challenge skipped: '" + piece + "'");
         continue;
       }
-      Chalenge c{-1, colour, services().localization->Term("Category" + fields[0]), fields[2]};
+      // Offline cards are headed by their own category: the colour names a kind of card
+      // that need not be the category's (a warm-up heading on a wild card reads wrong).
+      Chalenge c{-1, colour, CategoryName(), fields[2]};
       if (piece.find("<b>{Player1}</b> vs <b>{Player2}</b>") != std::string::npos ||
           piece.find("<b>{Player1} vs {Player2}</b>") != std::string::npos)
         listDuelChalenge.push_back(std::move(c));

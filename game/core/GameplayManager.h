@@ -119,6 +119,8 @@ class GameplayManager : public tovalo::Component {
   tovalo::Routine delayStartInGame(std::int32_t lvl);
 
   void FindScreenObjects();
+  // The name of the category played, as the category screen shows it.
+  std::string CategoryName();
   void RegisterHandlers();
   void SetCardColor(std::int32_t colortemp);
   // The game kept card by card in the preferences, and continued from there.

@@ -109,12 +109,8 @@ Routine GameplayManager::delayMoreMode() {
   if (fadeObj->animator()) fadeObj->animator()->Play("FadeIn");
   // The panel names the category now played.
   if (tovalo::GameObject* current = engine().Find("txtmorecurrent"); current && current->label()) {
-    static constexpr int kScreenNumber[] = {0, 3, 1, 2, 4};  // by the server's number
-    const int n = iCategory >= 0 && iCategory < 5 ? kScreenNumber[iCategory] : 0;
-    auto& terms = *services().localization;
-    const std::string name = terms.Term(n == 1 && GameData::Soft() ? "Cat1 soft" : "Cat" + std::to_string(n));
-    std::string text = terms.Term("Now playing");
-    HelperClass::ReplaceAllText(text, "%category%", name);
+    std::string text = services().localization->Term("Now playing");
+    HelperClass::ReplaceAllText(text, "%category%", CategoryName());
     current->label()->SetText(text);
   }
   co_await tovalo::WaitForSeconds(0.5);

@@ -116,10 +116,11 @@ describe('Tovalo in a phone browser', () => {
       await panel.locator('[data-name="inputteam1"]').fill('Owls');
       await panel.locator('[data-name="inputteam2"]').fill('Foxes');
       await byName(page, 'btnplayteam').tap();
-      await page.waitForFunction(() => {
-        const t = document.querySelector('[data-name="tmpdare"]').textContent;
-        return t.includes('Owls') || t.includes('Foxes');
-      });
+      // A team card may speak to both teams: the teams are named within a few cards.
+      const cards = [await waitForCard(page)];
+      for (let i = 0; i < 4; ++i) cards.push(await nextCard(page));
+      assert.ok(cards.some((t) => t.includes('Owls') || t.includes('Foxes')), cards.join('\n'));
+      assert.ok(!cards.some((t) => t.includes('Ann') || t.includes('Bob')), 'the teams play, not the players');
       assert.equal(await page.evaluate(() => document.body.dataset.orientation), 'landscape-left');
     });
   });

@@ -8,7 +8,7 @@ import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {
-  addPlayers, appDir, bottomBarButton, byName, nextCard, openApp, rosterNames, runFlow, setSips, startServerAndBrowser,
+  addPlayers, appDir, byName, leaveCards, nextCard, openApp, rosterNames, runFlow, setSips, startServerAndBrowser,
   stopServerAndBrowser, waitForCard,
 } from './support.mjs';
 
@@ -248,7 +248,7 @@ describe('Odd answers and odd data in a phone browser', () => {
         await byName(page, 'btncloseduel').tap();
         await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
       }
-      await (await bottomBarButton(page, 'btnback')).tap();
+      await leaveCards(page, 'btnback');
       await page.waitForSelector('body[data-screen="Player"]');
       assert.deepEqual(await rosterNames(page), shown);
       assert.equal(await byName(page, 'objparent').locator('[data-name="txtname"] b').count(), 0);

@@ -85,13 +85,7 @@ void GameoverBase::ClickLvlGameOver(std::int32_t lvl) {
   // two team names for the team category, the stored players for the others
   // (the session may still hold the teams of the game just ended).
   if (lvl == 2 && inputteam1 && inputteam2) {
-    for (tovalo::InputField* field : {inputteam1, inputteam2}) {
-      if (field->text().empty()) {
-        field->Select();
-        notice_.ShowTerm(*this, "Team names notice");
-        return;
-      }
-    }
+    if (!notice_.TeamNamesGiven(*this, *inputteam1, *inputteam2)) return;
     GameData::PlayerList(std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()}));
     GameData::TeamNames({inputteam1->text(), inputteam2->text()});
   } else if (lvl != 2 && services().prefs->HasKey("brevoxplayers")) {

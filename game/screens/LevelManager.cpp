@@ -41,16 +41,7 @@ void LevelManager::clicklevel(std::int32_t val) {
 
 void LevelManager::startGameCategory(std::int32_t val) {
   if (val == 2) {
-    if (inputteam1->text().empty()) {
-      inputteam1->Select();
-      notice_.ShowTerm(*this, "Team names notice");
-      return;
-    }
-    if (inputteam2->text().empty()) {
-      inputteam2->Select();
-      notice_.ShowTerm(*this, "Team names notice");
-      return;
-    }
+    if (!notice_.TeamNamesGiven(*this, *inputteam1, *inputteam2)) return;
     GameData::PlayerList(std::make_shared<Roster>(Roster{inputteam1->text(), inputteam2->text()}));
     GameData::TeamNames({inputteam1->text(), inputteam2->text()});
   }

@@ -43,16 +43,7 @@ void MoreModeManager::ShowTeamNames() {
 
 void MoreModeManager::PlayTeamMode() {
   FindScreenObjects();
-  if (inputteam1->text().empty()) {
-    inputteam1->Select();
-    notice_.ShowTerm(*this, "Team names notice");
-    return;
-  }
-  if (inputteam2->text().empty()) {
-    inputteam2->Select();
-    notice_.ShowTerm(*this, "Team names notice");
-    return;
-  }
+  if (!notice_.TeamNamesGiven(*this, *inputteam1, *inputteam2)) return;
   GameplayManager* game = GameplayManager::instance;
   if (!game) {
     Log("team mode: no running game");

@@ -16,3 +16,13 @@ tovalo::Routine ScreenNotice::HideLater(std::uint64_t shown, double seconds) {
   // A later message keeps the box for its own time.
   if (shown == shown_ && box_) box_->SetActive(false);
 }
+
+bool ScreenNotice::TeamNamesGiven(tovalo::Component& owner, tovalo::InputField& team1, tovalo::InputField& team2) {
+  for (tovalo::InputField* field : {&team1, &team2}) {
+    if (!field->text().empty()) continue;
+    field->Select();
+    ShowTerm(owner, "Team names notice");
+    return false;
+  }
+  return true;
+}

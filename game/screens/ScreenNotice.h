@@ -17,6 +17,9 @@ class ScreenNotice {
   void Show(tovalo::Component& owner, const std::string& text, double seconds = kSeconds);
   // Shows the term's text in the current language.
   void ShowTerm(tovalo::Component& owner, const std::string& term);
+  // The two team names: false, with the first empty field selected and the
+  // message shown, while one is missing.
+  bool TeamNamesGiven(tovalo::Component& owner, tovalo::InputField& team1, tovalo::InputField& team2);
 
  private:
   tovalo::Routine HideLater(std::uint64_t shown, double seconds);

@@ -73,6 +73,16 @@ std::size_t Scheduler::size() const {
       std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->dead; }));
 }
 
+double Scheduler::NextWakeIn() const {
+  double next = -1;
+  for (const auto& t : tasks_) {
+    if (t->dead || t->wait != WaitKind::Seconds) continue;
+    const double in = std::max(t->wakeTime - time_, 0.0);
+    if (next < 0 || in < next) next = in;
+  }
+  return next;
+}
+
 void Scheduler::Sweep() {
   // Entries are only erased at the outermost level, so a routine that starts or
   // stops another never sees its own task move.

@@ -98,6 +98,10 @@ class Scheduler {
   void ResumeFrame();       // next-frame, seconds and web waits
   void ResumeEndOfFrame();
 
+  // Seconds of game time until the earliest timed wait falls due; negative
+  // when nothing waits on time. The page runs a frame then, not a frame later.
+  double NextWakeIn() const;
+
   double time() const { return time_; }
   std::uint64_t frame() const { return frame_; }
   std::uint64_t fixedSteps() const { return fixedSteps_; }

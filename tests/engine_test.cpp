@@ -160,15 +160,19 @@ TEST_F(EngineTest, RoutineWaits) {
   auto request = std::make_shared<WebRequest>("http://x/");
   p.StartCoroutine(Steps(log, request));
   EXPECT_EQ(log, std::vector<std::string>{"first"}) << "the first step runs inside the start";
+  EXPECT_LT(engine->scheduler().NextWakeIn(), 0) << "nothing waits on time yet";
 
   engine->Frame(0.1);  // t = 0.2
   EXPECT_EQ(log.back(), "end of frame") << "next frame, then end of that same frame";
+  EXPECT_NEAR(engine->scheduler().NextWakeIn(), 0.5, 1e-9);
   engine->Frame(0.2);  // t = 0.4
   EXPECT_EQ(log.back(), "end of frame");
   engine->Frame(0.2);  // t = 0.6 >= 0.2 + 0.5? no: 0.6 < 0.7
   EXPECT_EQ(log.back(), "end of frame");
+  EXPECT_NEAR(engine->scheduler().NextWakeIn(), 0.1, 1e-9) << "the page runs a frame then";
   engine->Frame(0.1);  // t = 0.7
   EXPECT_EQ(log.back(), "0.5 s");
+  EXPECT_LT(engine->scheduler().NextWakeIn(), 0);
   engine->Frame(0.01);  // less than one fixed step
   EXPECT_EQ(log.back(), "0.5 s");
   engine->Frame(0.02);

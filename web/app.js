@@ -177,6 +177,8 @@
     idOf.set(el, id);
   }
 
+  const VIEW_CALLS = new Set(['screen', 'create', 'bind', 'destroy', 'markControl', 'setHidden', 'setText', 'setValue',
+    'setDisabled', 'setAttr', 'focus', 'setColor', 'setPicture', 'animBool', 'animTrigger', 'animState', 'playAudio']);
   const host = {
     layoutTree,
     screen(name) {
@@ -304,10 +306,11 @@
       const played = el.play();
       if (played && played.catch) played.catch(() => {}); // a page not yet touched may not play sound
     },
-    takeEvents() {
-      const out = events;
-      events = [];
-      return out;
+    // The view's changes of a frame, in the game's order, in one pass.
+    apply(text) {
+      for (const [verb, ...args] of JSON.parse(text)) {
+        if (VIEW_CALLS.has(verb)) host[verb](...args);
+      }
     },
 
     // ---- Preferences: 'i' integers and 's' texts apart -----------------------------
@@ -814,13 +817,30 @@
     const dt = last === null ? 0 : Math.min(Math.max(t - last, 0) / 1000, 0.25);
     last = t;
     try {
-      game.frame(dt);
+      // The frame's events go over with it, as one text.
+      const batch = events;
+      events = [];
+      game.frame(dt, batch.length ? JSON.stringify(batch) : '');
     } catch (e) {
       stopped = true;
       fail(e && e.message ? e.message : e);
       return;
     }
     syncHistory();
+    armWake();
+  }
+  // A wait falls due between frames: a frame of its own at that moment, so what it
+  // changes is painted with the next frame rather than the one after.
+  let wakeTimer = 0;
+  function armWake() {
+    clearTimeout(wakeTimer);
+    wakeTimer = 0;
+    const seconds = game.nextWake();
+    if (seconds < 0 || seconds > 60 || document.hidden) return;
+    wakeTimer = setTimeout(() => {
+      wakeTimer = 0;
+      if (!document.hidden) pump(performance.now());
+    }, seconds * 1000 + 1);
   }
   function tick(t) {
     pump(t);

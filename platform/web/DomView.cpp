@@ -65,7 +65,7 @@ GameObject* DomView::Lookup(double id) const {
   return it == live_.end() ? nullptr : it->second;
 }
 
-void DomView::OnScreenSwap(std::string_view screen) { Call("screen", std::string(screen)); }
+void DomView::OnScreenSwap(std::string_view screen) { PendingView().Add("screen", std::string(screen)); }
 
 void DomView::OnCreated(GameObject& root) {
   const int key = layouts_->KeyOf(root.source());
@@ -85,7 +85,7 @@ void DomView::OnCreated(GameObject& root) {
   }
   // A copy of a template is an ordinary object on the page.
   const bool copy = root.source()->Has("data-template") && root.activeSelf();
-  Call("create", JsId(root.id()), key, parent ? JsId(parent->id()) : 0.0, before, copy);
+  PendingView().Add("create", JsId(root.id()), key, parent ? JsId(parent->id()) : 0.0, before, copy);
   live_[root.id()] = &root;
   for (std::size_t i = 0; i < root.childCount(); ++i) BindTree(root, *root.child(i));
   ApplyAll(root);
@@ -94,7 +94,7 @@ void DomView::OnCreated(GameObject& root) {
 void DomView::BindTree(GameObject& root, GameObject& object) {
   const int key = layouts_->KeyOf(object.source());
   if (key < 0) return;
-  if (!Call<bool>("bind", JsId(root.id()), JsId(object.id()), key)) return;
+  PendingView().Add("bind", JsId(root.id()), JsId(object.id()), key);
   live_[object.id()] = &object;
   for (std::size_t i = 0; i < object.childCount(); ++i) BindTree(root, *object.child(i));
   ApplyAll(object);
@@ -102,17 +102,17 @@ void DomView::BindTree(GameObject& root, GameObject& object) {
 
 void DomView::ApplyAll(GameObject& o) {
   const double id = JsId(o.id());
-  Call("setHidden", id, !o.activeSelf());
-  if (Label* l = o.label()) Call("setText", id, l->text());
-  if (InputField* in = o.input()) Call("setValue", id, in->text());
-  if (Button* b = o.button()) Call("setDisabled", id, !b->interactable());
+  PendingView().Add("setHidden", id, !o.activeSelf());
+  if (Label* l = o.label()) PendingView().Add("setText", id, l->text());
+  if (InputField* in = o.input()) PendingView().Add("setValue", id, in->text());
+  if (Button* b = o.button()) PendingView().Add("setDisabled", id, !b->interactable());
   if (Image* img = o.image()) {
     if (o.source() && (o.source()->Has("data-color") || !(img->color() == Color{})))
-      Call("setColor", id, CssColor(img->color()));
+      PendingView().Add("setColor", id, CssColor(img->color()));
     if (img->picture() != (o.source() ? o.source()->Get("src") : std::string_view()))
-      Call("setPicture", id, img->picture());
+      PendingView().Add("setPicture", id, img->picture());
   }
-  if (o.button() || o.input()) Call("markControl", id, o.button() != nullptr, o.input() != nullptr);
+  if (o.button() || o.input()) PendingView().Add("markControl", id, o.button() != nullptr, o.input() != nullptr);
   ApplyTerms(o);
 }
 
@@ -123,7 +123,7 @@ void DomView::ApplyTerms(GameObject& o) {
                                       std::pair{"data-aria-term", "aria-label"}}) {
     std::string_view term = o.source()->Get(attr);
     if (!term.empty() && localization_->HasTerm(term))
-      Call("setAttr", id, std::string(target), localization_->Term(term));
+      PendingView().Add("setAttr", id, std::string(target), localization_->Term(term));
   }
 }
 
@@ -131,7 +131,7 @@ void DomView::OnDestroyed(GameObject& object) {
   auto it = live_.find(object.id());
   if (it == live_.end()) return;
   live_.erase(it);
-  Call("destroy", JsId(object.id()));
+  PendingView().Add("destroy", JsId(object.id()));
 }
 
 void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
@@ -139,37 +139,37 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
   const double id = JsId(o.id());
   switch (e.change) {
     case ViewChange::Active:
-      Call("setHidden", id, !o.activeSelf());
+      PendingView().Add("setHidden", id, !o.activeSelf());
       break;
     case ViewChange::Text:
       if (o.input())
-        Call("setValue", id, o.input()->text());
+        PendingView().Add("setValue", id, o.input()->text());
       else if (o.label())
-        Call("setText", id, o.label()->text());
+        PendingView().Add("setText", id, o.label()->text());
       break;
     case ViewChange::Interactable:
-      if (o.button()) Call("setDisabled", id, !o.button()->interactable());
+      if (o.button()) PendingView().Add("setDisabled", id, !o.button()->interactable());
       break;
     case ViewChange::Focus:
-      Call("focus", id, engine_ && engine_->focused() == &o);
+      PendingView().Add("focus", id, engine_ && engine_->focused() == &o);
       break;
     case ViewChange::Color:
-      if (o.image()) Call("setColor", id, CssColor(o.image()->color()));
+      if (o.image()) PendingView().Add("setColor", id, CssColor(o.image()->color()));
       break;
     case ViewChange::Picture:
-      if (o.image()) Call("setPicture", id, o.image()->picture());
+      if (o.image()) PendingView().Add("setPicture", id, o.image()->picture());
       break;
     case ViewChange::AnimatorBool:
-      Call("animBool", id, std::string(e.name), e.value);
+      PendingView().Add("animBool", id, std::string(e.name), e.value);
       break;
     case ViewChange::AnimatorTrigger:
-      Call("animTrigger", id, std::string(e.name));
+      PendingView().Add("animTrigger", id, std::string(e.name));
       break;
     case ViewChange::AnimatorState:
-      Call("animState", id, std::string(e.name));
+      PendingView().Add("animState", id, std::string(e.name));
       break;
     case ViewChange::Audio:
-      Call("playAudio", id, std::string(e.name));
+      PendingView().Add("playAudio", id, std::string(e.name));
       break;
     case ViewChange::Children:
       // Children are only appended or removed, and each element is put in its

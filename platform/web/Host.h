@@ -1,6 +1,8 @@
 // Every call from the C++ side into the page goes through the object the page
 // script sets up as window.tovaloHost (web/app.js): one place to read what the
-// app asks of the browser, named by area and verb.
+// app asks of the browser, named by area and verb. The view's changes are not
+// calls of their own: they gather in one batch (PendingView) that the page
+// applies in one pass.
 #pragma once
 
 #include <emscripten/val.h>
@@ -9,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "PageBridge.h"
+
 namespace tovalo::web {
 
 inline emscripten::val& Host() {
@@ -16,8 +20,20 @@ inline emscripten::val& Host() {
   return host;
 }
 
+// The view's changes not yet on the page; they go over in one call.
+inline ViewBatch& PendingView() {
+  static ViewBatch batch;
+  return batch;
+}
+
+inline void FlushView() {
+  if (!PendingView().empty()) Host().call<void>("apply", PendingView().Take());
+}
+
+// Any other call sees the page as the game left it: the changes before it go first.
 template <typename R = void, typename... Args>
 R Call(const char* name, Args&&... args) {
+  FlushView();
   return Host().call<R>(name, std::forward<Args>(args)...);
 }
 

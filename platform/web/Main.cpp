@@ -6,7 +6,6 @@
 #include <emscripten/val.h>
 
 #include <memory>
-#include <set>
 #include <string>
 
 #include "DomView.h"
@@ -61,54 +60,24 @@ struct App {
 
 App* app = nullptr;
 
-void HandleEvent(const val& e) {
-  const std::string type = e[0].as<std::string>();
-  if (type == "permission") {
-    app->notifications.Answer(e[1].as<int>(), e[2].as<bool>());
-    return;
-  }
-  GameObject* o = app->view.Lookup(e[1].as<double>());
-  if (!o || o->pendingDestroy()) return;
-  if (type == "click") {
-    if (o->button()) o->button()->Click();
-  } else if (type == "input") {
-    if (o->input()) {
-      // The page already shows the text; the engine only catches up.
-      o->input()->SetText(e[2].as<std::string>());
-    }
-  } else if (type == "change") {
-    if (o->input()) o->input()->EndEdit();
-  } else if (type == "submit") {
-    if (o->input()) o->input()->Submit();
-  } else if (type == "focus") {
-    if (app->engine->focused() != o) app->engine->SetFocus(o);
-  } else if (type == "blur") {
-    if (app->engine->focused() == o) app->engine->SetFocus(nullptr);
-  }
-}
-
-void Frame(double seconds) {
+// One crossing each way: the page's events of the frame come in as one text,
+// and the frame's view changes leave as one batch.
+void Frame(double seconds, std::string eventsJson) {
   if (!app) return;
-  val events = Call<val>("takeEvents");
-  std::set<char> keys;
-  const int n = events["length"].as<int>();
-  for (int i = 0; i < n; ++i) {
-    val e = events[i];
-    if (e[0].as<std::string>() == "key") {
-      std::string k = e[2].as<std::string>();
-      if (k.size() == 1) keys.insert(k[0]);
-    }
-  }
-  app->keyboard.BeginFrame(std::move(keys));
-  for (int i = 0; i < n; ++i) {
-    val e = events[i];
-    if (e[0].as<std::string>() != "key") HandleEvent(e);
-  }
+  std::string error;
+  const std::vector<PageEvent> events = ReadPageEvents(eventsJson, error);
+  if (!error.empty()) app->log.Log(error);
+  app->keyboard.BeginFrame(KeysOf(events));
+  DispatchPageEvents(*app->engine, events,
+                     {[](double id) { return app->view.Lookup(id); },
+                      [](int ticket, bool granted) { app->notifications.Answer(ticket, granted); }});
   app->engine->Frame(seconds);
+  FlushView();
 }
 
 void WebDone(int id, bool ok, int status, std::string body, std::string error) {
   if (app) app->web.Finish(id, ok, status, body, error);
+  FlushView();
 }
 
 bool Start(std::string screen, std::string origin) {
@@ -124,15 +93,19 @@ bool Start(std::string screen, std::string origin) {
   app->engine->SetViewSink(&app->view);
   app->engine->LoadScreen(screen);
   app->engine->Frame(0);
+  FlushView();
   for (const std::string& e : app->engine->layoutErrors()) app->log.Log("layout error: " + e);
   return app->engine->screenName() == screen;
 }
 
 void AddLanguage(std::string name, std::string json) {
   if (app) app->localization.Add(name, json, app->log);
+  FlushView();
 }
 
 std::string ScreenName() { return app && app->engine ? app->engine->screenName() : std::string(); }
+
+double NextWake() { return app && app->engine ? app->engine->scheduler().NextWakeIn() : -1; }
 
 int LayoutErrorCount() { return app && app->engine ? static_cast<int>(app->engine->layoutErrors().size()) : 0; }
 
@@ -145,5 +118,6 @@ EMSCRIPTEN_BINDINGS(tovalo) {
   emscripten::function("webDone", &tovalo::web::WebDone);
   emscripten::function("addLanguage", &tovalo::web::AddLanguage);
   emscripten::function("screenName", &tovalo::web::ScreenName);
+  emscripten::function("nextWake", &tovalo::web::NextWake);
   emscripten::function("layoutErrorCount", &tovalo::web::LayoutErrorCount);
 }

@@ -32,15 +32,38 @@ async function toCards(page, names = ['Ann', 'Bob'], level = 'btnlevel0') {
   return waitForCard(page);
 }
 
+// What lies on the next button and what is open, for a tap that changed nothing.
+const tapState = (page) =>
+  page.evaluate(() => {
+    const next = document.querySelector('[data-name="clicknextButton"]');
+    const r = next.getBoundingClientRect();
+    const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+    const open = [...document.querySelectorAll('[data-name]')]
+      .filter((el) => /^obj|Canvas$|panel/i.test(el.dataset.name) && !el.hidden && el.getClientRects().length > 0)
+      .map((el) => el.dataset.name);
+    return { screen: document.body.dataset.screen, disabled: next.disabled, onTop: top && (top.closest('[data-name]') || top).dataset.name, open };
+  });
+
+// A duel card's intro lies over the cards until its Fight! is pressed.
+async function closeDuel(page) {
+  if (!(await shown(page, 'duelCanvas'))) return;
+  await byName(page, 'btncloseduel').tap();
+  await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+}
+
 // Next, once the button takes taps again (the card is hidden for half a second).
+// The press is seen by the new text or by the hide it starts: a card may come
+// round again with the very same text.
 async function tapNext(page) {
   await page.waitForFunction(() => !document.querySelector('[data-name="clicknextButton"]').disabled);
   const before = await cardText(page);
   await byName(page, 'clicknextButton').tap();
   await page.waitForFunction((old) => {
     const t = document.querySelector('[data-name="tmpdare"]').textContent.trim();
-    return t !== '' && t !== old;
-  }, before);
+    return (t !== '' && t !== old) || document.querySelector('[data-name="clicknextButton"]').disabled;
+  }, before).catch(async (e) => {
+    throw new Error(`the tap on next changed nothing (${e.message}): ${JSON.stringify(await tapState(page))}, card "${before}"`);
+  });
 }
 
 // The card stays what it is for a while (a second press would change it at once).
@@ -150,8 +173,12 @@ describe('Names that make sense, refusals that say why', () => {
       for (const typed of ['     ', ' ann ', 'Ann']) {
         await field.fill(typed);
         await byName(page, 'btnadd').tap();
-        await page.waitForFunction(() => !document.querySelector('[data-name="objnotice"]').hidden);
+        // The notice may still show the last refusal: its new text says this one was taken.
         const expected = typed.trim() ? 'That name is already on the list.' : 'Type a name first.';
+        await page.waitForFunction((t) => {
+          const notice = document.querySelector('[data-name="objnotice"]');
+          return !notice.hidden && notice.textContent.trim() === t;
+        }, expected, { timeout: 5000 }).catch(() => {});
         assert.equal(await noticeText(page), expected, `"${typed}"`);
         assert.deepEqual(await rosterNames(page), ['Ann']);
         assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.dataset.name), 'fieldname',
@@ -235,10 +262,7 @@ describe('A reload mid-game', () => {
       await toCards(page, players, 'btnlevel3');
       const seen = new Set([await cardText(page)]);
       for (let i = 0; i < 6; ++i) {
-        if (await shown(page, 'duelCanvas')) {
-          await byName(page, 'btncloseduel').tap();
-          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-        }
+        await closeDuel(page);
         await tapNext(page);
         seen.add(await cardText(page));
       }
@@ -256,16 +280,14 @@ describe('A reload mid-game', () => {
 
       // The next cards are new ones, for the next players in turn.
       for (let i = 0; i < 5; ++i) {
-        if (await shown(page, 'duelCanvas')) {
-          await byName(page, 'btncloseduel').tap();
-          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-        }
+        await closeDuel(page);
         await tapNext(page);
         const next = await cardText(page);
         assert.ok(!seen.has(next), `a card came again: ${next}`);
         seen.add(next);
       }
       // Ending the game forgets it: the next reload opens the roster.
+      await closeDuel(page);
       await (await bottomBarButton(page, 'btnendgame')).tap();
       const yes = byName(page, 'btnconfirmyes');
       if (await yes.count()) await yes.tap();
@@ -361,10 +383,7 @@ describe('The team game from the game-over screen', () => {
       await byName(page, 'btnplaypack2').tap();
       const cards = [await waitForCard(page)];
       for (let i = 0; i < 4; ++i) {
-        if (await shown(page, 'duelCanvas')) {
-          await byName(page, 'btncloseduel').tap();
-          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-        }
+        await closeDuel(page);
         await tapNext(page);
         cards.push(await cardText(page));
       }
@@ -419,20 +438,10 @@ describe('Offline play', () => {
   // A card without its sip amounts: what stays the same whatever the draw.
   const skeleton = (text) => text.replace(/\d+/g, '#').replace(/\b(Ann|Bob)\b/g, '@');
 
-  async function closeDuel(page) {
-    if (await shown(page, 'duelCanvas')) {
-      await byName(page, 'btncloseduel').tap();
-      await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-    }
-  }
-
   async function playCards(page, count) {
     const cards = [skeleton(await cardText(page))];
     while (cards.length < count) {
-      if (await shown(page, 'duelCanvas')) {
-        await byName(page, 'btncloseduel').tap();
-        await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-      }
+      await closeDuel(page);
       await tapNext(page);
       cards.push(skeleton(await cardText(page)));
     }

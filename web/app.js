@@ -894,6 +894,7 @@
       if (boot) boot.hidden = true;
       document.body.dataset.ready = 'true';
       performance.mark('tovalo-ready');
+      window.dispatchEvent(new Event('tovalo-ready'));
       requestAnimationFrame(tick);
       armReminders();
       setInterval(armReminders, 30000);

@@ -259,6 +259,7 @@
 
   function registerWorker() {
     if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol)) return;
+    performance.mark("tovalo-worker");
     // A new build's worker waits until every window of the old one is closed: the
     // next launch, never the middle of a game.
     navigator.serviceWorker.register("sw.js").catch(() => {});
@@ -267,8 +268,10 @@
   ensureHead();
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
   else start();
-  if (document.readyState === "complete") registerWorker();
-  else window.addEventListener("load", registerWorker);
+  // The worker fetches the whole app for offline play: on a first visit that must not
+  // compete with the start, so it begins once the game is interactive.
+  if (document.body.dataset.ready === "true") registerWorker();
+  else window.addEventListener("tovalo-ready", registerWorker, { once: true });
 
   // For the end-to-end tests and the console.
   window.tovaloLook = { fit, fitAll };

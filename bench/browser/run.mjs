@@ -4,10 +4,10 @@
 //      fonts, pictures and sounds;
 //   2. time from navigation to an interactive "Player" screen, at 4x CPU
 //      slowdown on a Fast-3G network (median of cold loads);
-//   3. for taps on next: the time to the new card's text on screen less the
-//      card's designed hide time (0.5 s), the time to the first visible
-//      response, and the longest main-thread task during a card change
-//      (median and p95);
+//   3. for taps on next, from the release's timestamp as the page receives it:
+//      the time to the new card's text on screen less the card's designed hide
+//      time (0.5 s), the time to the first visible response, and the longest
+//      main-thread task during a card change (median and p95);
 //   4. the same first steps (a name typed, add tapped, the row shown) on the
 //      app and on a 2 KB page served by the same server: the floor that the
 //      network profile alone sets;
@@ -81,9 +81,26 @@ async function firstLoadBytes(browser, url) {
     if (u) totals[kindOf(u)].sent += n;
   }
   for (const b of bodies) totals[kindOf(b.url)].gzip += zlib.gzipSync(b.bytes, { level: 9 }).length;
+  // The offline worker's own downloads are not the page's: what it stored, and when it
+  // began against the game's start.
+  const worker = await p.evaluate(async () => {
+    const reg = await Promise.race([navigator.serviceWorker.ready, new Promise((r) => setTimeout(() => r(null), 30000))]);
+    if (!reg) return null;
+    let bytes = 0;
+    let count = 0;
+    for (const key of await caches.keys()) {
+      const cache = await caches.open(key);
+      for (const request of await cache.keys()) {
+        bytes += (await (await cache.match(request)).arrayBuffer()).byteLength;
+        ++count;
+      }
+    }
+    const at = (name) => (performance.getEntriesByName(name)[0] || { startTime: NaN }).startTime;
+    return { bytes, count, ready: at('tovalo-ready'), began: at('tovalo-worker') };
+  });
   const files = bodies.filter((b) => kindOf(b.url) === 'app').map((b) => `${new URL(b.url).pathname} ${kb(b.bytes.length)} (gzip ${kb(zlib.gzipSync(b.bytes, { level: 9 }).length)})`);
   await context.close();
-  return { totals, files };
+  return { totals, files, worker };
 }
 
 async function timeToPlayer(browser, url) {
@@ -112,8 +129,9 @@ const TAP_PROBE = () => {
     current = { tap: e.timeStamp, handled: performance.now(), first: null, text: null, hid: false };
     probe.taps.push(current);
   }, true);
-  document.addEventListener('click', (e) => {
-    if (current && current.click === undefined) current.click = performance.now();
+  // The game answers at the release: the times count from its timestamp.
+  document.addEventListener('pointerup', (e) => {
+    if (current && current.release === undefined) current.release = e.timeStamp;
   }, true);
   new MutationObserver((records) => {
     const c = current;
@@ -173,14 +191,14 @@ async function tapLatency(browser, url) {
     await byName(p, 'clicknextButton').tap();
     const t = await p.waitForFunction(() => {
       const last = window.__probe.taps[window.__probe.taps.length - 1];
-      return last && last.text > 0 && last.first > 0 ? { ...last, maxTask: window.__probe.maxTask } : null;
+      return last && last.text > 0 && last.first > 0 && last.release !== undefined ? { ...last, maxTask: window.__probe.maxTask } : null;
     }, null, { timeout: 10000 }).then((h) => h.jsonValue()).catch(async (e) => {
       throw new Error(`tap ${i}: ${e.message}; probe ${JSON.stringify(await p.evaluate(() => window.__probe))}`);
     });
-    excess.push(t.text - t.tap - HIDE_SECONDS * 1000);
-    first.push(t.first - t.tap);
+    excess.push(t.text - t.release - HIDE_SECONDS * 1000);
+    first.push(t.first - t.release);
     tasks.push(t.maxTask);
-    clicks.push(t.click - t.tap);
+    clicks.push(t.release - t.tap);
     if (process.env.TOVALO_BENCH_DEBUG) console.log(JSON.stringify(t));
   }
   await context.close();
@@ -279,6 +297,9 @@ try {
   console.log(`  everything:                      sent ${kb(all('sent'))}, gzip ${kb(all('gzip'))}`);
   for (const k of ['fonts', 'pictures', 'sounds']) console.log(`    ${k}: sent ${kb(t[k].sent)}, gzip ${kb(t[k].gzip)}`);
   for (const f of bytes.files) console.log(`    ${f}`);
+  const w = bytes.worker;
+  if (w) console.log(`  the offline worker, after the page: ${w.count} files, ${kb(w.bytes)} stored; began ${ms(w.began)} after navigation, the game interactive at ${ms(w.ready)}`);
+  else console.log('  the offline worker: not installed within 30 s');
 
   const loads = await timeToPlayer(browser, server.url);
   console.log(`navigation to an interactive Player screen (4x CPU, Fast 3G, ${LOADS} cold loads): median ${ms(quantile(loads, 0.5))}, max ${ms(Math.max(...loads))}`);
@@ -287,7 +308,7 @@ try {
   console.log(`tap on next, ${TAPS} taps at 4x CPU (frame 16.7 ms):`);
   console.log(`  new card text on screen, beyond the 500 ms hide: median ${ms(quantile(taps.excess, 0.5))}, p95 ${ms(quantile(taps.excess, 0.95))}`);
   console.log(`  first visible response:                        median ${ms(quantile(taps.first, 0.5))}, p95 ${ms(quantile(taps.first, 0.95))}`);
-  console.log(`  the touch's release reaching the page:          median ${ms(quantile(taps.clicks, 0.5))}, p95 ${ms(quantile(taps.clicks, 0.95))}`);
+  console.log(`  chromium's touch, press to release (not counted): median ${ms(quantile(taps.clicks, 0.5))}, p95 ${ms(quantile(taps.clicks, 0.95))}`);
   console.log(`  longest task during a card change:             median ${ms(quantile(taps.tasks, 0.5))}, p95 ${ms(quantile(taps.tasks, 0.95))}`);
 
   const app = await timeToFirstRow(browser, `${server.url}/`, { warning: true });

@@ -375,7 +375,7 @@ test('less motion: plain fades with the game\'s timing', async () => {
     await byName(page, 'btnbot').tap();
     await page.waitForFunction(() => {
       const bar = document.querySelector('[data-name="animbot"]');
-      return !bar.classList.contains('trigger-switch') && bar.hasAttribute('data-look-open');
+      return !bar.classList.contains('trigger-switch') && bar.classList.contains('state-open');
     });
     await byName(page, 'btnmoremode').tap();
     await page.waitForSelector('[data-name="fadeObj"].state-FadeIn');

@@ -112,6 +112,8 @@ void DomView::ApplyAll(GameObject& o) {
     if (img->picture() != (o.source() ? o.source()->Get("src") : std::string_view()))
       Call("setPicture", id, img->picture());
   }
+  // The state a layout starts an animator in (the bottom bar "closed").
+  if (Animator* a = o.animator(); a && !a->state().empty()) Call("animState", id, a->state());
   if (o.button() || o.input()) Call("markControl", id, o.button() != nullptr, o.input() != nullptr);
   ApplyTerms(o);
 }
@@ -164,6 +166,8 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
       break;
     case ViewChange::AnimatorTrigger:
       Call("animTrigger", id, std::string(e.name));
+      // A trigger that steps the animator's state shows the new state too.
+      if (e.value && o.animator()) Call("animState", id, o.animator()->state());
       break;
     case ViewChange::AnimatorState:
       Call("animState", id, std::string(e.name));

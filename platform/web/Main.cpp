@@ -128,14 +128,6 @@ bool Start(std::string screen, std::string origin) {
   return app->engine->screenName() == screen;
 }
 
-void AddLanguage(std::string name, std::string json) {
-  if (app) app->localization.Add(name, json, app->log);
-}
-
-std::string ScreenName() { return app && app->engine ? app->engine->screenName() : std::string(); }
-
-int LayoutErrorCount() { return app && app->engine ? static_cast<int>(app->engine->layoutErrors().size()) : 0; }
-
 }  // namespace
 }  // namespace tovalo::web
 
@@ -143,7 +135,4 @@ EMSCRIPTEN_BINDINGS(tovalo) {
   emscripten::function("start", &tovalo::web::Start);
   emscripten::function("frame", &tovalo::web::Frame);
   emscripten::function("webDone", &tovalo::web::WebDone);
-  emscripten::function("addLanguage", &tovalo::web::AddLanguage);
-  emscripten::function("screenName", &tovalo::web::ScreenName);
-  emscripten::function("layoutErrorCount", &tovalo::web::LayoutErrorCount);
 }

@@ -375,8 +375,10 @@ test('less motion: plain fades with the game\'s timing', async () => {
     await byName(page, 'btnbot').tap();
     await page.waitForFunction(() => {
       const bar = document.querySelector('[data-name="animbot"]');
-      return !bar.classList.contains('trigger-switch') && bar.hasAttribute('data-look-open');
+      return !bar.classList.contains('trigger-switch') && bar.classList.contains('state-open');
     });
+    const expanded = () => page.evaluate(() => document.querySelector('[data-name="btnbot"]').getAttribute('aria-expanded'));
+    assert.equal(await expanded(), 'true', 'the toggle says the bar is open');
     await byName(page, 'btnmoremode').tap();
     await page.waitForSelector('[data-name="fadeObj"].state-FadeIn');
     const fade = await page.evaluate(() => {
@@ -385,6 +387,9 @@ test('less motion: plain fades with the game\'s timing', async () => {
     });
     assert.deepEqual(fade, { name: 'fade-in', duration: '0.5s' });
     await page.waitForSelector('[data-name="moremodeScreen"]:not([hidden])');
+    // The panel took over: the game closed the bar.
+    await page.waitForSelector('[data-name="animbot"].state-closed', { state: 'attached' });
+    assert.equal(await expanded(), 'false');
     await byName(page, 'btnmoreback').tap();
     await page.waitForSelector('[data-name="moremodeScreen"][hidden]', { state: 'attached' });
     assert.ok((await nextCard(page)).length > 0);

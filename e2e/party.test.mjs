@@ -313,9 +313,9 @@ describe('The browser\'s Back inside the game', () => {
 
       // The bottom bar, then the more-modes panel: each closes first.
       await byName(page, 'btnbot').tap();
-      await page.waitForFunction(() => document.querySelector('[data-name="animbot"]').hasAttribute('data-look-open'));
+      await page.waitForFunction(() => document.querySelector('[data-name="animbot"]').classList.contains('state-open'));
       await back();
-      await page.waitForFunction(() => !document.querySelector('[data-name="animbot"]').hasAttribute('data-look-open'));
+      await page.waitForFunction(() => !document.querySelector('[data-name="animbot"]').classList.contains('state-open'));
       await page.waitForTimeout(400); // the bar's own closing
       await (await bottomBarButton(page, 'btnmoremode')).tap();
       await byName(page, 'moremodeScreen').waitFor({ state: 'visible' });

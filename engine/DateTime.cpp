@@ -166,6 +166,12 @@ std::vector<std::string_view> KnownCultures() {
 
 std::optional<CultureDateTime> ParseGeneralInAnyCulture(std::string_view text,
                                                         std::initializer_list<std::string_view> tryFirst) {
+  return ParseGeneralInCultures(text, tryFirst, KnownCultures());
+}
+
+std::optional<CultureDateTime> ParseGeneralInCultures(std::string_view text,
+                                                      std::initializer_list<std::string_view> tryFirst,
+                                                      const std::vector<std::string_view>& cultures) {
   const auto known = [](std::string_view c) {
     for (const auto& [name, pattern] : kCultures)
       if (name == c) return true;
@@ -174,8 +180,9 @@ std::optional<CultureDateTime> ParseGeneralInAnyCulture(std::string_view text,
   for (std::string_view c : tryFirst)
     if (known(c))
       if (auto t = ParseGeneral(c, text)) return CultureDateTime{*t, std::string(c)};
-  for (const auto& [name, pattern] : kCultures)
-    if (auto t = ParseGeneral(name, text)) return CultureDateTime{*t, std::string(name)};
+  for (std::string_view c : cultures)
+    if (known(c))
+      if (auto t = ParseGeneral(c, text)) return CultureDateTime{*t, std::string(c)};
   return std::nullopt;
 }
 

@@ -37,5 +37,10 @@ struct CultureDateTime {
 // separator also share the order of day and month, so no text reads as two dates.)
 std::optional<CultureDateTime> ParseGeneralInAnyCulture(std::string_view text,
                                                         std::initializer_list<std::string_view> tryFirst);
+// The same over the given cultures only (those of the app's languages), in
+// their order after tryFirst; cultures whose form is not known are passed over.
+std::optional<CultureDateTime> ParseGeneralInCultures(std::string_view text,
+                                                      std::initializer_list<std::string_view> tryFirst,
+                                                      const std::vector<std::string_view>& cultures);
 
 }  // namespace tovalo

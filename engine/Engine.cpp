@@ -181,7 +181,28 @@ std::unique_ptr<GameObject> Engine::Build(const LayoutNode& node, bool forceActi
         ReportLayoutError("object '" + o->name() + "': bad data-color");
     }
   }
-  if (node.Has("data-animator")) o->AddAnimator();
+  if (node.Has("data-animator")) {
+    Animator& animator = o->AddAnimator();
+    // "trigger: first second ...": the states the trigger steps through.
+    std::string_view steps = Trim(node.Get("data-animator"));
+    if (!steps.empty()) {
+      const std::size_t colon = steps.find(':');
+      std::vector<std::string> states;
+      std::string_view rest = colon == std::string_view::npos ? std::string_view() : steps.substr(colon + 1);
+      while (!Trim(rest).empty()) {
+        rest = Trim(rest);
+        const std::size_t space = rest.find(' ');
+        states.emplace_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space);
+      }
+      const std::string_view trigger = colon == std::string_view::npos ? steps : Trim(steps.substr(0, colon));
+      if (trigger.empty() || states.size() < 2)
+        ReportLayoutError("object '" + o->name() + "': data-animator \"" + std::string(steps) +
+                          "\" is not \"trigger: state state ...\"");
+      else
+        animator.StepOnTrigger(trigger, std::move(states));
+    }
+  }
   if (tag == "audio") {
     AudioSource& a = o->AddAudio();
     a.SetClip(node.Get("src"));
@@ -369,6 +390,8 @@ void Engine::ApplyScreenLoad() {
   }
   for (std::size_t i = 0; i < roots_.size(); ++i) BindControls(*roots_[i]);
   for (std::size_t i = 0; i < roots_.size(); ++i) OnBuilt(*roots_[i]);
+  // Whether the screen is kept awake is the layout's too (the cards are read at arm's length).
+  if (services_.display) services_.display->KeepAwake(body.Has("data-keep-awake"));
   // The layout says how the screen is held; its components may change it later.
   std::string_view orientation = body.Get("data-orientation");
   if (orientation == "portrait")

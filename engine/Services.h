@@ -195,15 +195,8 @@ struct PendingCapture {
 class ScreenCapture {
  public:
   virtual ~ScreenCapture() = default;
-  virtual RgbImage CaptureRGB24() = 0;
-  // The screen as it is now, delivered when ready; platforms that capture at
-  // once need not override it.
-  virtual std::shared_ptr<PendingCapture> BeginCaptureRGB24() {
-    auto p = std::make_shared<PendingCapture>();
-    p->image = CaptureRGB24();
-    p->done = true;
-    return p;
-  }
+  // The screen as it is now, delivered when ready (at once, or frames later).
+  virtual std::shared_ptr<PendingCapture> BeginCaptureRGB24() = 0;
 };
 
 class FileSystem {
@@ -230,6 +223,8 @@ class Display {
   virtual ~Display() = default;
   virtual void SetOrientation(Orientation orientation) = 0;
   virtual void SetGlobalVolume(float volume) = 0;  // 0 silent .. 1 full
+  // Whether the screen stays on while this screen shows (the layout's data-keep-awake).
+  virtual void KeepAwake(bool on) { (void)on; }
 };
 
 // Every service, owned elsewhere; the engine hands these to components.

@@ -1,5 +1,6 @@
 #include "Ui.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "Engine.h"
@@ -105,7 +106,20 @@ void Animator::SetBool(std::string_view name, bool value) {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  Changed(ViewChange::AnimatorTrigger, name);
+  auto steps = steps_.find(name);
+  if (steps == steps_.end()) {
+    Changed(ViewChange::AnimatorTrigger, name, false);
+    return;
+  }
+  const std::vector<std::string>& states = steps->second;
+  auto at = std::find(states.begin(), states.end(), state_);
+  state_ = (at == states.end() || at + 1 == states.end()) ? states.front() : *(at + 1);
+  Changed(ViewChange::AnimatorTrigger, name, true);
+}
+
+void Animator::StepOnTrigger(std::string_view trigger, std::vector<std::string> states) {
+  if (state_.empty() && !states.empty()) state_ = states.front();
+  steps_[std::string(trigger)] = std::move(states);
 }
 
 void Animator::Play(std::string_view state) {

@@ -145,18 +145,27 @@ class Image : public UiPart {
 
 // Boolean parameters, triggers and states played by name. What was played is
 // told to the view (ViewChange::Animator*); only the current values are kept.
+// A layout may give a trigger states to step through (data-animator="switch:
+// closed open"): the animator starts in the first, and each firing of the
+// trigger moves it to the next, the last back to the first. The state is the
+// animator's, so the view shows it and nothing else has to count the firings.
 class Animator : public UiPart {
  public:
   using UiPart::UiPart;
   bool GetBool(std::string_view name) const;
   void SetBool(std::string_view name, bool value);
+  // Tells the view of the trigger; its event's value says whether it moved the state.
   void SetTrigger(std::string_view name);
   void Play(std::string_view state);
   const std::string& state() const { return state_; }
   const std::map<std::string, bool, std::less<>>& bools() const { return bools_; }
+  // The states the trigger steps through (two or more); the first becomes the
+  // state when there is none yet.
+  void StepOnTrigger(std::string_view trigger, std::vector<std::string> states);
 
  private:
   std::map<std::string, bool, std::less<>> bools_;
+  std::map<std::string, std::vector<std::string>, std::less<>> steps_;
   std::string state_;
 };
 

@@ -35,11 +35,42 @@ inline std::string FeedStatement(std::string_view lang, std::int32_t category, s
   return s;
 }
 
+// Where the category goes in a language's feed text.
+inline constexpr std::string_view kFeedCategoryMarker = "%mode%";
+
+// A language's feed text, as its localization data holds it.
+inline std::string FeedTemplate(std::string_view lang) {
+  std::string s(kFeedHead);
+  s.append(lang).append(kFeedCategory).append(kFeedCategoryMarker).append(kFeedPlayers);
+  return s;
+}
+
+// The statement the game posts from a language's feed text: the category at
+// every marker, the roster size appended. FeedStatementFrom(FeedTemplate(l),
+// c, n) is FeedStatement(l, c, n).
+inline std::string FeedStatementFrom(std::string_view feedTemplate, std::int32_t category, std::int32_t players) {
+  const std::string value = std::to_string(category);
+  std::string s;
+  for (std::size_t at = 0;;) {
+    const std::size_t marker = feedTemplate.find(kFeedCategoryMarker, at);
+    if (marker == std::string_view::npos) {
+      s.append(feedTemplate.substr(at));
+      break;
+    }
+    s.append(feedTemplate.substr(at, marker - at)).append(value);
+    at = marker + kFeedCategoryMarker.size();
+  }
+  s.append(std::to_string(players));
+  return s;
+}
+
 // The soft-wording lookup; the answer "11" means soft.
 inline constexpr std::string_view kSoftHead = "Select soft from Soft_manager where app = '";
 inline constexpr std::string_view kSoftVersion = "' AND version = '";
 inline constexpr std::string_view kSoftPlatform = "' AND platform = ";
 inline constexpr std::string_view kSoftAnswer = "11";
+// The platform number the game names in its lookup.
+inline constexpr std::int32_t kSoftPlatformNumber = 1;
 inline constexpr std::string_view kNormalAnswer = "10";
 
 inline std::string SoftStatement(std::string_view app, std::string_view version, std::int32_t platform) {

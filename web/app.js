@@ -20,7 +20,6 @@
   const idOf = new WeakMap();
   const buttons = new WeakSet();
   const inputs = new WeakSet();
-  const analytics = [];
   let volume = 1;
   let storageWarned = false;
 
@@ -411,8 +410,6 @@
       console.log(`[tovalo] ${line}`);
     },
     analyticsEvent(name, fields) {
-      analytics.push({ name, fields, at: new Date().toISOString() });
-      if (analytics.length > 500) analytics.shift();
       console.info('[tovalo] event', name, fields);
     },
 
@@ -461,9 +458,6 @@
       captureResults.delete(ticket);
       return r;
     },
-    captureLast() {
-      return lastCapture;
-    },
     download(name, bytes) {
       try {
         const blob = new Blob([bytes.slice()], { type: 'application/octet-stream' });
@@ -495,8 +489,10 @@
       volume = Math.min(1, Math.max(0, v));
       for (const a of document.querySelectorAll('audio')) a.volume = volume;
     },
-    analytics() {
-      return analytics.slice();
+    // Whether the screen shown asks to stay on (its layout's data-keep-awake): the
+    // page's wake lock follows this attribute.
+    keepAwake(on) {
+      document.body.toggleAttribute('data-keep-awake', on);
     },
   };
   // For the bench: the game's memory, which only ever grows.
@@ -596,7 +592,6 @@
   window.addEventListener('resize', turn);
 
   // ---- Capture of the page into RGB, drawn by html-to-image ----------------------------
-  let lastCapture = null;
   let capturing = null;  // the drawing under way, shared by the captures asked for meanwhile
   let captureLib = null;
   let captureTicket = 0;
@@ -648,8 +643,7 @@
             rgb[j + 1] = rgba[i + 1];
             rgb[j + 2] = rgba[i + 2];
           }
-          lastCapture = { failed: false, width, height, rgb };
-          return lastCapture;
+          return { failed: false, width, height, rgb };
         })
         .catch((e) => {
           console.warn('[tovalo] capture failed:', e);
@@ -770,7 +764,7 @@
         if (shownByName('duelCanvas')) return 'btncloseduel';
         if (shownByName('moremodeScreen')) return 'btnmoreback';
         const bar = document.querySelector('[data-name="animbot"]');
-        if (bar && bar.hasAttribute('data-look-open')) return 'btnbot';
+        if (bar && bar.classList.contains('state-open')) return 'btnbot';
         return 'btnbacklevel';
       }
       default:
@@ -888,7 +882,7 @@
         locateFile: (path) => (path.endsWith('.wasm') ? files.wasm : path),
         onAbort: (why) => fail(`the game stopped: ${why}`),
       });
-      const screen = files.layouts.Player ? 'Player' : 'Gameplay';
+      const screen = files.first;
       if (!game.start(screen, window.location.origin)) throw new Error(`the screen "${screen}" could not be shown`);
       const boot = document.getElementById('boot');
       if (boot) boot.hidden = true;

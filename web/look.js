@@ -1,6 +1,7 @@
-// The look's small runtime: card text that fits its card, the bottom bar's open state,
-// the screen wake lock on the cards, and the offline worker. It only watches the DOM
-// that the game's view builds; the game never calls it.
+// The look's small runtime: card text that fits its card, the toggle's aria-expanded
+// beside an animator that is open, the screen wake lock where the screen asks for it,
+// and the offline worker. It only watches the DOM that the game's view builds; the
+// game never calls it.
 (function () {
   "use strict";
 
@@ -89,35 +90,22 @@
     return el ? el.closest(FIT) : null;
   }
 
-  // ---------- Bottom bar: a "switch" trigger toggles it ----------
+  // ---------- A toggle says whether its animator is open ----------
 
-  function onTrigger(el) {
-    const open = !el.hasAttribute("data-look-open");
-    el.toggleAttribute("data-look-open", open);
-    const toggle = el.querySelector('[data-name="btnbot"]');
-    if (toggle) toggle.setAttribute("aria-expanded", String(open));
+  // The game keeps the state (the bottom bar's animator is "state-open" or not);
+  // the toggle inside it that carries aria-expanded tells assistive technology.
+  function showExpanded(el) {
+    const open = el.classList.contains("state-open");
+    for (const toggle of el.querySelectorAll(":scope > [aria-expanded]")) toggle.setAttribute("aria-expanded", String(open));
   }
 
-  // The more-modes panel takes over from the bar: the cards come back with it closed.
-  function closeBar() {
-    const bar = document.querySelector('[data-name="animbot"]');
-    if (!bar || !bar.hasAttribute("data-look-open")) return;
-    bar.removeAttribute("data-look-open");
-    const toggle = bar.querySelector('[data-name="btnbot"]');
-    if (toggle) toggle.setAttribute("aria-expanded", "false");
-  }
-
-  function hadClass(oldValue, name) {
-    return (" " + (oldValue || "") + " ").includes(" " + name + " ");
-  }
-
-  // ---------- Screen wake lock while the cards are shown ----------
+  // ---------- Screen wake lock where the screen asks for it ----------
 
   let lock = null;
   let asking = false;
 
   function wantLock() {
-    return document.body != null && document.body.dataset.screen === "Gameplay" &&
+    return document.body != null && document.body.hasAttribute("data-keep-awake") &&
       document.visibilityState === "visible";
   }
 
@@ -169,17 +157,18 @@
 
   function onMutations(records) {
     const refit = new Set();
-    const classChanges = [];
+    const classChanged = new Set();
     let screenChanged = false;
+    let awakeChanged = false;
     let added = false;
     for (const r of records) {
       if (r.type === "attributes") {
         if (r.attributeName === "data-screen") {
           screenChanged = true;
-        } else if (r.attributeName === "hidden") {
-          if (r.target.dataset && r.target.dataset.name === "moremodeScreen" && !r.target.hidden) closeBar();
-        } else if (r.attributeName === "class") {
-          classChanges.push(r);
+        } else if (r.attributeName === "data-keep-awake") {
+          awakeChanged = true;
+        } else if (r.attributeName === "class" && r.target.hasAttribute("data-animator")) {
+          classChanged.add(r.target);
         }
         continue;
       }
@@ -197,19 +186,12 @@
       const el = cardTextOf(r.target);
       if (el) refit.add(el);
     }
-    // Each record has the value before it; the value after it is the next record's
-    // "before" for the same element, or the current one. A trigger counts where it appears.
-    for (let i = 0; i < classChanges.length; i++) {
-      const r = classChanges[i];
-      const next = classChanges.slice(i + 1).find((later) => later.target === r.target);
-      const after = next ? next.oldValue : r.target.getAttribute("class");
-      if (!hadClass(r.oldValue, "trigger-switch") && hadClass(after, "trigger-switch")) onTrigger(r.target);
-    }
+    for (const el of classChanged) showExpanded(el);
     for (const el of refit) {
       adopt(el);
       fit(el);
     }
-    if (screenChanged || added) syncWakeLock();
+    if (screenChanged || awakeChanged || added) syncWakeLock();
     // Rows that come with their screen are there from its first paint: only a
     // row added later comes in (a stored roster may hold thousands).
     if (screenChanged) {
@@ -223,8 +205,7 @@
       childList: true,
       characterData: true,
       attributes: true,
-      attributeOldValue: true,
-      attributeFilter: ["class", "data-screen", "hidden"],
+      attributeFilter: ["class", "data-screen", "data-keep-awake"],
     });
     for (const el of document.querySelectorAll(FIT)) adopt(el);
     document.addEventListener("visibilitychange", syncWakeLock);
@@ -272,7 +253,4 @@
   // compete with the start, so it begins once the game is interactive.
   if (document.body.dataset.ready === "true") registerWorker();
   else window.addEventListener("tovalo-ready", registerWorker, { once: true });
-
-  // For the end-to-end tests and the console.
-  window.tovaloLook = { fit, fitAll };
 })();

@@ -1,11 +1,6 @@
 #include "ContentService.h"
 
-#ifndef TOVALO_CONTENT_BASE_URL
-#define TOVALO_CONTENT_BASE_URL "http://127.0.0.1:8080"
-#endif
-#ifndef TOVALO_VOTE_BASE_URL
-#define TOVALO_VOTE_BASE_URL ""
-#endif
+#include "game/core/AppLinks.h"
 
 tovalo::Form StatementPost::ToForm() const {
   tovalo::Form form{{tovalo::wire::kQueryField, query}};
@@ -23,14 +18,14 @@ std::string& Origin() {
 void ContentService::UseOrigin(std::string origin) { Origin() = std::move(origin); }
 
 std::string ContentService::BaseUrl() {
-  std::string configured = TOVALO_CONTENT_BASE_URL;
+  std::string configured = AppLinks::ContentBase;
   return configured.empty() ? Origin() : configured;
 }
 
 std::string ContentService::VoteBaseUrl() {
-  std::string configured = TOVALO_VOTE_BASE_URL;
+  std::string configured = AppLinks::VoteBase;
   if (!configured.empty()) return configured;
-  if (std::string(TOVALO_CONTENT_BASE_URL).empty()) return Origin();
+  if (std::string(AppLinks::ContentBase).empty()) return Origin();
   std::string base = BaseUrl();
   const std::string plain = "http://";
   if (base.compare(0, plain.size(), plain) == 0) return "https://" + base.substr(plain.size());

@@ -154,10 +154,10 @@ Routine GameplayManager::ieLoadContent() {
   bool bsuccess = false;
 
   const std::string category = std::to_string(iCategory);
-  std::string statement = services().localization->Term("QUERYSELECT");
-  HelperClass::ReplaceAllText(statement, "%mode%", category);
-  statement += std::to_string(GameData::PlayerList()->size());
-  StatementPost post{ContentService::ContentPath, statement, 5};
+  const std::string statement =
+      tovalo::wire::FeedStatementFrom(services().localization->Term("QUERYSELECT"), iCategory,
+                                      static_cast<std::int32_t>(GameData::PlayerList()->size()));
+  StatementPost post{ContentService::ContentPath, statement, tovalo::wire::kFeedRownbr};
   Log(ContentService::Address(post));
   ++downloadsWaiting_;
   objwaitcontent_->SetActive(true);

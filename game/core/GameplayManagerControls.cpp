@@ -116,6 +116,8 @@ Routine GameplayManager::delayMoreMode() {
   co_await tovalo::WaitForSeconds(0.5);
   engine().SetOrientation(tovalo::Orientation::Portrait);
   moremodeScreen->SetActive(true);
+  // The panel takes over from the bottom bar: the cards come back with it closed.
+  if (animbot->state() == "open") animbot->Play("closed");
   if (fadeObj->animator()) fadeObj->animator()->Play("FadeOut");
 }
 

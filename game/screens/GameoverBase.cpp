@@ -2,16 +2,10 @@
 
 #include <memory>
 
+#include "game/core/AppLinks.h"
 #include "game/core/FinalString.h"
 #include "game/core/GameData.h"
 #include "game/screens/GameoverCarousel.h"
-
-#ifndef TOVALO_STORE_URL
-#define TOVALO_STORE_URL "https://tovalo.app/store"
-#endif
-#ifndef TOVALO_SOCIAL_URL
-#define TOVALO_SOCIAL_URL "https://tovalo.app/social"
-#endif
 
 using tovalo::HandlerArgs;
 
@@ -98,6 +92,6 @@ void GameoverBase::ClickLvlGameOver(std::int32_t lvl) {
 
 void GameoverBase::goback() { engine().LoadScreen("Player"); }
 
-void GameoverBase::gorate() { services().browser->OpenURL(TOVALO_STORE_URL); }
+void GameoverBase::gorate() { services().browser->OpenURL(AppLinks::StorePage); }
 
-void GameoverBase::clickfacebook() { services().browser->OpenURL(TOVALO_SOCIAL_URL); }
+void GameoverBase::clickfacebook() { services().browser->OpenURL(AppLinks::SocialPage); }

@@ -289,13 +289,14 @@ void PlayerManager::SetSoftWords() { StartCoroutine(ieLoadSoft()); }
 
 Routine PlayerManager::ieLoadSoft() {
   StatementPost post{ContentService::SoftPath,
-                     tovalo::wire::SoftStatement(GameData::AppName, GameData::AppVersion, 1), tovalo::wire::kSoftRownbr};
+                     tovalo::wire::SoftStatement(GameData::AppName, GameData::AppVersion, tovalo::wire::kSoftPlatformNumber),
+                     tovalo::wire::kSoftRownbr};
   tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
   if (!outcome.succeeded) {
     GameData::Soft(true);
     Log("error");
   } else {
-    GameData::Soft(outcome.body == "11");
+    GameData::Soft(outcome.body == tovalo::wire::kSoftAnswer);
   }
   Log(std::string("Is soft : ") + (GameData::Soft() ? "True" : "False"));
   playtxt_in_playbtn_tmp->SetText(services().localization->Term(GameData::Soft() ? "Cheers soft" : "Cheers"));

@@ -1,6 +1,7 @@
 #include "RatingDay.h"
 
 #include "engine/DateTime.h"
+#include "game/core/ShippedLanguages.h"
 
 namespace RatingDay {
 
@@ -10,7 +11,7 @@ std::optional<double> ElapsedDays(const tovalo::LocalClock& clock, std::string_v
   if (writtenIn.empty()) start = clock.ParseDateTime(stored);
   if (!start) {
     const std::string current = clock.CultureName();
-    auto read = tovalo::ParseGeneralInAnyCulture(stored, {writtenIn, current});
+    auto read = tovalo::ParseGeneralInCultures(stored, {writtenIn, current}, ShippedLanguages::Cultures());
     if (read) start = read->time;
   }
   if (!start) return std::nullopt;

@@ -10,8 +10,8 @@ namespace RatingDay {
 
 // Days (24 h = 1.0) from the stored start to now. The start is read in the
 // culture it was written in (writtenIn, when known), else in the clock's, else
-// in any culture the app speaks: a change of language keeps the day. nullopt
-// when no culture reads it.
+// in the culture of any language the game ships (ShippedLanguages): a change
+// of language keeps the day. nullopt when none of them reads it.
 std::optional<double> ElapsedDays(const tovalo::LocalClock& clock, std::string_view stored,
                                   const tovalo::LocalDateTime& now, std::string_view writtenIn = {});
 

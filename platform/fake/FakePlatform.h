@@ -152,7 +152,6 @@ class Events : public Analytics {
 
 class Capture : public ScreenCapture {
  public:
-  RgbImage CaptureRGB24() override { return image; }
   // With framesLate > 0 a capture is ready only after that many polls, as in a browser.
   std::shared_ptr<PendingCapture> BeginCaptureRGB24() override {
     auto p = std::make_shared<PendingCapture>();
@@ -185,6 +184,8 @@ class Screen : public Display {
     orientations.push_back(o);
   }
   void SetGlobalVolume(float v) override { volume = v; }
+  void KeepAwake(bool on) override { keptAwake = on; }
+  bool keptAwake = false;
   Orientation orientation = Orientation::Portrait;
   std::vector<Orientation> orientations;
   float volume = 1;

@@ -112,6 +112,8 @@ void DomView::ApplyAll(GameObject& o) {
     if (img->picture() != (o.source() ? o.source()->Get("src") : std::string_view()))
       PendingView().Add("setPicture", id, img->picture());
   }
+  // The state a layout starts an animator in (the bottom bar "closed").
+  if (Animator* a = o.animator(); a && !a->state().empty()) PendingView().Add("animState", id, a->state());
   if (o.button() || o.input()) PendingView().Add("markControl", id, o.button() != nullptr, o.input() != nullptr);
   ApplyTerms(o);
 }
@@ -164,6 +166,8 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
       break;
     case ViewChange::AnimatorTrigger:
       PendingView().Add("animTrigger", id, std::string(e.name));
+      // A trigger that steps the animator's state shows the new state too.
+      if (e.value && o.animator()) PendingView().Add("animState", id, o.animator()->state());
       break;
     case ViewChange::AnimatorState:
       PendingView().Add("animState", id, std::string(e.name));

@@ -103,11 +103,7 @@ void AddLanguage(std::string name, std::string json) {
   FlushView();
 }
 
-std::string ScreenName() { return app && app->engine ? app->engine->screenName() : std::string(); }
-
 double NextWake() { return app && app->engine ? app->engine->scheduler().NextWakeIn() : -1; }
-
-int LayoutErrorCount() { return app && app->engine ? static_cast<int>(app->engine->layoutErrors().size()) : 0; }
 
 }  // namespace
 }  // namespace tovalo::web
@@ -117,7 +113,5 @@ EMSCRIPTEN_BINDINGS(tovalo) {
   emscripten::function("frame", &tovalo::web::Frame);
   emscripten::function("webDone", &tovalo::web::WebDone);
   emscripten::function("addLanguage", &tovalo::web::AddLanguage);
-  emscripten::function("screenName", &tovalo::web::ScreenName);
   emscripten::function("nextWake", &tovalo::web::NextWake);
-  emscripten::function("layoutErrorCount", &tovalo::web::LayoutErrorCount);
 }

@@ -2,54 +2,14 @@
 
 #include <emscripten/val.h>
 
-#include <array>
 #include <string_view>
 
 #include "Host.h"
+#include "game/core/ShippedLanguages.h"
 
 namespace tovalo::web {
 
 using emscripten::val;
-
-namespace {
-
-struct LanguageInfo {
-  std::string_view name, code, culture;
-};
-// The app's languages: the browser's language codes that choose them, and the
-// culture whose date texts each writes.
-constexpr std::array<LanguageInfo, 13> kLanguages{{
-    {"English", "en", "en-US"},
-    {"French", "fr", "fr-FR"},
-    {"Spanish", "es", "es-ES"},
-    {"Italian", "it", "it-IT"},
-    {"Swedish", "sv", "sv-SE"},
-    {"Danish", "da", "da-DK"},
-    {"Dutch", "nl", "nl-NL"},
-    {"Finnish", "fi", "fi-FI"},
-    {"German", "de", "de-DE"},
-    {"Polish", "pl", "pl-PL"},
-    {"Norwegian", "nb", "nb-NO"},
-    {"Norwegian", "no", "nb-NO"},
-    {"Russian", "ru", "ru-RU"},
-}};
-
-const LanguageInfo* ByName(std::string_view name) {
-  for (const auto& l : kLanguages)
-    if (l.name == name) return &l;
-  return nullptr;
-}
-
-const LanguageInfo* ByBrowserCode(std::string_view tag) {
-  std::string primary(tag.substr(0, tag.find('-')));
-  for (char& c : primary) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  if (primary == "nn") primary = "nb";
-  for (const auto& l : kLanguages)
-    if (l.code == primary) return &l;
-  return nullptr;
-}
-
-}  // namespace
 
 // ---- Preferences --------------------------------------------------------------
 
@@ -143,7 +103,7 @@ void WebLocalization::PickFirstLanguage() {
   val preferred = Call<val>("preferredLanguages");
   const int m = preferred["length"].as<int>();
   for (int i = 0; i < m; ++i) {
-    const LanguageInfo* info = ByBrowserCode(preferred[i].as<std::string>());
+    const ShippedLanguage* info = ShippedLanguages::ByBrowserTag(preferred[i].as<std::string>());
     if (info && table_.SetCurrentLanguage(info->name)) return;
   }
   table_.SetCurrentLanguage("English");
@@ -151,8 +111,8 @@ void WebLocalization::PickFirstLanguage() {
 
 // The page's lang attribute follows the language (screen readers, hyphenation).
 void WebLocalization::ShowPageLanguage() const {
-  const LanguageInfo* info = ByName(table_.CurrentLanguage());
-  Call("pageLanguage", std::string(info ? info->code : "en"));
+  const ShippedLanguage* info = ShippedLanguages::ByName(table_.CurrentLanguage());
+  Call("pageLanguage", std::string(info ? info->PageTag() : "en"));
 }
 
 void WebLocalization::Add(const std::string& name, const std::string& json, DebugLog& log) {
@@ -183,7 +143,7 @@ LocalDateTime WebClock::Now() const {
 }
 
 std::string WebClock::CultureName() const {
-  const LanguageInfo* info = ByName(localization_->CurrentLanguage());
+  const ShippedLanguage* info = ShippedLanguages::ByName(localization_->CurrentLanguage());
   return std::string(info ? info->culture : "en-US");
 }
 
@@ -225,25 +185,13 @@ void WebNotifications::RemovePending(int id) { Call("notifyRemovePending", id); 
 void WebAnalytics::CustomEvent(const std::string& name, const std::map<std::string, std::string>& values) {
   val fields = val::object();
   for (const auto& [k, v] : values) fields.set(k, v);
-  events_.push_back(name);
   Call("analyticsEvent", name, fields);
-}
-
-RgbImage WebCapture::CaptureRGB24() {
-  Call("captureStart");
-  val last = Call<val>("captureLast");
-  if (!last.isNull() && !last.isUndefined()) {
-    last_.width = last["width"].as<int>();
-    last_.height = last["height"].as<int>();
-    last_.rgb = emscripten::convertJSArrayToNumberVector<std::uint8_t>(last["rgb"]);
-  }
-  return last_;
 }
 
 std::shared_ptr<PendingCapture> WebCapture::BeginCaptureRGB24() {
   auto pending = std::make_shared<PendingCapture>();
   const int ticket = Call<int>("captureStart");
-  pending->poll = [this, ticket](PendingCapture& p) {
+  pending->poll = [ticket](PendingCapture& p) {
     val result = Call<val>("captureResult", ticket);
     if (result.isNull() || result.isUndefined()) return;  // still drawing
     p.done = true;
@@ -251,7 +199,6 @@ std::shared_ptr<PendingCapture> WebCapture::BeginCaptureRGB24() {
     p.image.width = result["width"].as<int>();
     p.image.height = result["height"].as<int>();
     p.image.rgb = emscripten::convertJSArrayToNumberVector<std::uint8_t>(result["rgb"]);
-    last_ = p.image;
   };
   return pending;
 }
@@ -270,5 +217,7 @@ void WebDisplay::SetOrientation(Orientation orientation) {
 }
 
 void WebDisplay::SetGlobalVolume(float volume) { Call("setVolume", static_cast<double>(volume)); }
+
+void WebDisplay::KeepAwake(bool on) { Call("keepAwake", on); }
 
 }  // namespace tovalo::web

@@ -60,10 +60,8 @@ class WebLocalization : public Localization {
   std::string CurrentLanguage() const override { return table_.CurrentLanguage(); }
   std::vector<std::string> Languages() const override { return table_.languages(); }
   bool SetCurrentLanguage(std::string_view name) override;
-  // A language fetched after the start.
-  void Add(const std::string& name, const std::string& json, DebugLog& log);
-
  private:
+  void Add(const std::string& name, const std::string& json, DebugLog& log);
   void PickFirstLanguage();
   void ShowPageLanguage() const;
   TermTable table_;
@@ -120,25 +118,16 @@ class WebNotifications : public Notifications {
   std::map<int, std::function<void(bool)>> waiting_;
 };
 
-// Events stay on the phone: kept here and written to the console.
+// Events stay on the phone: written to the console.
 class WebAnalytics : public Analytics {
  public:
   void CustomEvent(const std::string& name, const std::map<std::string, std::string>& values) override;
-  const std::vector<std::string>& events() const { return events_; }
-
- private:
-  std::vector<std::string> events_;
 };
 
 class WebCapture : public ScreenCapture {
  public:
-  // The page as the last finished capture drew it; each call starts a fresh one.
-  RgbImage CaptureRGB24() override;
   // The page as it is now, ready once the browser has drawn it.
   std::shared_ptr<PendingCapture> BeginCaptureRGB24() override;
-
- private:
-  RgbImage last_;
 };
 
 // Written files are offered to the player as downloads.
@@ -161,6 +150,7 @@ class WebDisplay : public Display {
  public:
   void SetOrientation(Orientation orientation) override;
   void SetGlobalVolume(float volume) override;
+  void KeepAwake(bool on) override;
 };
 
 }  // namespace tovalo::web

@@ -14,7 +14,10 @@
 #include "game/content/CardCheck.h"
 #include "game/content/JsonHelper.h"
 #include "game/core/FinalString.h"
+#include "game/core/ShippedLanguages.h"
+#include "game/screens/managelg.h"
 #include "platform/native/HtmlLayout.h"
+#include "protocol/WireProtocol.h"
 
 #if TOVALO_CONTENT_CHECK_SERVER
 #include "http/Statement.h"
@@ -288,16 +291,15 @@ struct Checker {
 
   void CheckStatement(const Language& lang, const std::string& text) {
     const std::string where = "i18n/" + lang.name + ".json: term \"QUERYSELECT\"";
-    if (text.find("%mode%") == std::string::npos) {
+    if (text.find(tovalo::wire::kFeedCategoryMarker) == std::string::npos) {
       Fault(where, "has no %mode% for the category");
       return;
     }
 #if TOVALO_CONTENT_CHECK_SERVER
     if (!options.checkStatementWithServer) return;
     for (int c = 0; c < options.categories; ++c) {
-      std::string statement = text;
-      HelperClass::ReplaceAllText(statement, "%mode%", std::to_string(c));
-      statement += "3";
+      // Made the way the game makes it.
+      const std::string statement = tovalo::wire::FeedStatementFrom(text, c, 3);
       auto r = tovalo::server::http::RecogniseFeed(statement);
       if (!r.ok) {
         Fault(where, "the service does not accept it for category " + std::to_string(c) + ": " + r.error);
@@ -376,8 +378,12 @@ struct Checker {
         CheckPlainTerm(where, lang.name, text);
     }
     auto flag = found->second.find("flagname");
-    if (flag != found->second.end() && flag->second != lang.code)
+    if (flag != found->second.end() && lang.flag.empty() && flag->second != lang.code)
       Fault(file + ": term \"flagname\"", "is '" + flag->second + "', not the language's code '" + lang.code + "'");
+    if (flag != found->second.end() && !lang.flag.empty() && managelg::FlagPicture(flag->second) != lang.flag)
+      Fault(file + ": term \"flagname\"", "is '" + flag->second + "', which shows " +
+                                               managelg::FlagPicture(flag->second) + ", not the language's flag " +
+                                               lang.flag);
     for (int c = 0; c < options.categories; ++c) CheckOfflineSet(lang, c);
   }
 
@@ -459,6 +465,58 @@ struct Checker {
     }
   }
 
+  // The picker's list (objflags): one flag per language, in the table's order,
+  // each naming its language, code, own name and picture as the table does.
+  void CheckFlagList(const std::string& file, const tovalo::LayoutNode& list) {
+    std::vector<const tovalo::LayoutNode*> flags;
+    for (const auto& child : list.children)
+      if (child.Has("data-language")) flags.push_back(&child);
+    const std::string where = "layout/" + file + ": objflags";
+    for (std::size_t i = 0; i < std::max(flags.size(), options.languages.size()); ++i) {
+      if (i >= flags.size()) {
+        Fault(where, "has no flag for " + options.languages[i].name);
+        continue;
+      }
+      const std::string named(flags[i]->Get("data-language"));
+      if (i >= options.languages.size() || options.languages[i].name != named) {
+        Fault(where + ": flag " + std::to_string(i) + " \"" + named + "\"",
+              i < options.languages.size() ? "stands where the languages' table has " + options.languages[i].name
+                                           : "is not a language the game ships");
+        continue;
+      }
+      const Language& lang = options.languages[i];
+      const std::string at = where + ": flag \"" + named + "\"";
+      const tovalo::LayoutNode* button = FindTag(*flags[i], "button");
+      const tovalo::LayoutNode* picture = FindTag(*flags[i], "img");
+      const tovalo::LayoutNode* caption = FindTag(*flags[i], "span");
+      if (!button || button->Get("data-click") != "clicklg(" + lang.name + ")")
+        Fault(at, "has no button bound to clicklg(" + lang.name + ")");
+      if (button && button->Get("lang") != lang.code) Fault(at, "its button's lang is not '" + lang.code + "'");
+      if (!lang.native.empty()) {
+        if (button && button->Get("aria-label") != lang.native)
+          Fault(at, "its button's aria-label is not the language's own name '" + lang.native + "'");
+        if (!caption || caption->text != lang.native)
+          Fault(at, "does not show the language's own name '" + lang.native + "'");
+      }
+      if (!lang.flag.empty() && (!picture || picture->Get("src") != lang.flag))
+        Fault(at, "does not show the flag " + lang.flag);
+    }
+  }
+
+  static const tovalo::LayoutNode* FindTag(const tovalo::LayoutNode& node, std::string_view tag) {
+    if (node.tag == tag) return &node;
+    for (const auto& child : node.children)
+      if (const auto* found = FindTag(child, tag)) return found;
+    return nullptr;
+  }
+
+  static const tovalo::LayoutNode* FindNamed(const tovalo::LayoutNode& node, std::string_view name) {
+    if (node.Get("data-name") == name) return &node;
+    for (const auto& child : node.children)
+      if (const auto* found = FindNamed(child, name)) return found;
+    return nullptr;
+  }
+
   void CheckLayouts() {
     auto gameplay = data.layoutFiles.find("Gameplay.html");
     for (const auto& [name, html] : data.layoutFiles) {
@@ -474,6 +532,7 @@ struct Checker {
         haveColours = !table.empty();
         if (!haveColours) Fault("layout/" + name, "no colour table (data-colscat)");
       }
+      if (const tovalo::LayoutNode* flags = FindNamed(root, "objflags")) CheckFlagList(name, *flags);
       std::vector<std::pair<std::string, std::string>> named;
       CollectLayoutTerms(root, named);
       for (const auto& [attr, term] : named)
@@ -505,10 +564,12 @@ struct Checker {
 }  // namespace
 
 const std::vector<Language>& ShippedLanguages() {
-  static const std::vector<Language> languages = {
-      {"English", "en"}, {"French", "fr"}, {"Spanish", "es"}, {"Italian", "it"},   {"Swedish", "sv"},
-      {"Danish", "da"},  {"Dutch", "nl"},  {"Finnish", "fi"}, {"German", "de"},    {"Polish", "pl"},
-      {"Norwegian", "no"}, {"Russian", "ru"}};
+  static const std::vector<Language> languages = [] {
+    std::vector<Language> out;
+    for (const auto& l : ::ShippedLanguages::All())
+      out.push_back({std::string(l.name), std::string(l.code), std::string(l.native), std::string(l.flag)});
+    return out;
+  }();
   return languages;
 }
 

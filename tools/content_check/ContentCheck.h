@@ -11,11 +11,13 @@
 namespace contentcheck {
 
 struct Language {
-  std::string name;  // the localization's language name, e.g. "Polish"
-  std::string code;  // its two-letter code, e.g. "pl"
+  std::string name;    // the localization's language name, e.g. "Polish"
+  std::string code;    // its two-letter code, e.g. "pl"
+  std::string native;  // its own name, as the language picker shows it ("Polski"); empty: not checked
+  std::string flag;    // its flag picture ("assets/flag/pl.svg"); empty: the flag term must be the code
 };
 
-// The twelve languages the game ships.
+// The languages the game ships: the table the game reads (languages.json).
 const std::vector<Language>& ShippedLanguages();
 
 struct DataSet {

@@ -83,6 +83,26 @@ Options SmallOptions() {
   return o;
 }
 
+// The languages' table with the picker's names and flags, for the flag list cases.
+void WithFlags(Options& o) {
+  o.languages = {{"English", "en", "English", "assets/flag/en.svg"}, {"Polish", "pl", "Polski", "assets/flag/pl.svg"}};
+}
+
+std::string Flag(const std::string& name, const std::string& code, const std::string& native, const std::string& src) {
+  return "<li data-language=\"" + name + "\"><button data-click=\"clicklg(" + name + ")\" lang=\"" + code +
+         "\" aria-label=\"" + native + "\"><img src=\"" + src + "\" alt=\"\"><span>" + native + "</span></button></li>";
+}
+
+const std::string kEnglishFlag = Flag("English", "en", "English", "assets/flag/en.svg");
+const std::string kPolishFlag = Flag("Polish", "pl", "Polski", "assets/flag/pl.svg");
+
+// Puts the picker's list of flags into the fixture's layout.
+void FlagList(Fixture& f, const std::vector<std::string>& flags) {
+  std::string list = "<ul data-name=\"objflags\">";
+  for (const auto& flag : flags) list += flag;
+  f.layout.insert(f.layout.find("</main>"), list + "</ul>");
+}
+
 std::string Describe(const std::vector<contentcheck::Finding>& findings) {
   std::string out;
   for (const auto& f : findings) out += "  " + f.where + ": " + f.fault + "\n";
@@ -236,6 +256,25 @@ const FaultCase kCases[] = {
      "rules.json: Polish rule 0", "does not catch its own failing example"},
     {"RuleCatchesItsNearExample", [](Fixture& f) { f.rules["Polish"][0]["passes"] = "{Player1}, daj kolejkę {Player2}."; },
      "rules.json: Polish rule 0", "catches its own passing example"},
+    {"FlagOutOfTheTablesOrder", [](Fixture& f) { FlagList(f, {kPolishFlag, kEnglishFlag}); },
+     "layout/Gameplay.html: objflags: flag 0 \"Polish\"", "stands where the languages' table has English", false,
+     WithFlags},
+    {"FlagMissing", [](Fixture& f) { FlagList(f, {kEnglishFlag}); }, "objflags", "has no flag for Polish", false,
+     WithFlags},
+    {"FlagOfALanguageNotShipped",
+     [](Fixture& f) { FlagList(f, {kEnglishFlag, kPolishFlag, Flag("Klingon", "kl", "tlhIngan", "assets/flag/kl.svg")}); },
+     "objflags: flag 2 \"Klingon\"", "is not a language the game ships", false, WithFlags},
+    {"FlagShowsAnotherPicture",
+     [](Fixture& f) { FlagList(f, {kEnglishFlag, Flag("Polish", "pl", "Polski", "assets/flag/de.svg")}); },
+     "objflags: flag \"Polish\"", "does not show the flag assets/flag/pl.svg", false, WithFlags},
+    {"FlagWithoutTheOwnName",
+     [](Fixture& f) { FlagList(f, {kEnglishFlag, Flag("Polish", "pl", "Polish", "assets/flag/pl.svg")}); },
+     "objflags: flag \"Polish\"", "aria-label is not the language's own name 'Polski'", false, WithFlags},
+    {"FlagButtonOfAnotherLanguage",
+     [](Fixture& f) { FlagList(f, {kEnglishFlag, Flag("Polish", "de", "Polski", "assets/flag/pl.svg")}); },
+     "objflags: flag \"Polish\"", "lang is not 'pl'", false, WithFlags},
+    {"FlagTermShowsAnotherFlag", [](Fixture& f) { f.langs["Polish"]["flagname"] = "de"; }, "term \"flagname\"",
+     "not the language's flag assets/flag/pl.svg", false, WithFlags},
     {"RuleThatIsNoPattern", [](Fixture& f) { f.rules["Polish"][0]["pattern"] = "(oddaj"; }, "rules.json",
      "is not a regular expression"},
     {"RuleWithoutExamples", [](Fixture& f) { f.rules["Polish"][0].erase("passes"); }, "rules.json",
@@ -248,6 +287,15 @@ class ContentCheckFaults : public testing::TestWithParam<FaultCase> {};
 
 TEST(ContentCheck, TheSmallDataSetPasses) {
   auto findings = Check(Fixture().Build(), SmallOptions());
+  EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
+TEST(ContentCheck, AFlagListAsTheTableHasItPasses) {
+  Fixture f;
+  FlagList(f, {kEnglishFlag, kPolishFlag});
+  Options options = SmallOptions();
+  WithFlags(options);
+  auto findings = Check(f.Build(), options);
   EXPECT_TRUE(findings.empty()) << Describe(findings);
 }
 

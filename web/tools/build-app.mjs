@@ -2,7 +2,9 @@
 // script, layouts, languages, styles and assets. Files that the page loads by
 // name get their content's hash in the name, so a browser may keep them for
 // good; index.html (which names them) is the one file to fetch fresh.
-//   node web/tools/build-app.mjs --src REPO --js tovalo.js --wasm tovalo.wasm --out DIR
+//   node web/tools/build-app.mjs --src REPO --js tovalo.js --wasm tovalo.wasm --out DIR \
+//     --languages English,French,... --first-screen Player
+// (the languages are those of languages.json, which the CMake build reads).
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,14 +12,14 @@ import path from 'node:path';
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-for (const need of ['src', 'js', 'wasm', 'out']) {
+for (const need of ['src', 'js', 'wasm', 'out', 'languages', 'first-screen']) {
   if (!args[need]) {
     console.error(`build-app: --${need} is required`);
     process.exit(2);
   }
 }
 
-const LANGUAGES = ['English', 'French', 'Spanish', 'Italian', 'Swedish', 'Danish', 'Dutch', 'Finnish', 'German', 'Polish', 'Norwegian', 'Russian'];
+const LANGUAGES = args.languages.split(',').filter(Boolean);
 const src = path.resolve(args.src);
 const out = path.resolve(args.out);
 
@@ -48,6 +50,11 @@ for (const name of LANGUAGES) {
   const f = path.join(src, 'i18n', `${name}.json`);
   if (fs.existsSync(f)) files.languages[name] = hashed(f, 'i18n');
 }
+if (!files.layouts[args['first-screen']]) {
+  console.error(`build-app: the first screen "${args['first-screen']}" has no layout/${args['first-screen']}.html`);
+  process.exit(2);
+}
+files.first = args['first-screen'];
 const capture = path.join(src, 'node_modules/html-to-image/dist/html-to-image.js');
 if (fs.existsSync(capture)) files.capture = hashed(capture, 'vendor');
 

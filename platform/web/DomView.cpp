@@ -105,7 +105,10 @@ void DomView::ApplyAll(GameObject& o) {
   Call("setHidden", id, !o.activeSelf());
   if (Label* l = o.label()) Call("setText", id, l->text());
   if (InputField* in = o.input()) Call("setValue", id, in->text());
-  if (Button* b = o.button()) Call("setDisabled", id, !b->interactable());
+  if (Button* b = o.button()) {
+    Call("setDisabled", id, !b->interactable());
+    if (b->toggle()) Call("setAttr", id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
+  }
   if (Image* img = o.image()) {
     if (o.source() && (o.source()->Has("data-color") || !(img->color() == Color{})))
       Call("setColor", id, CssColor(img->color()));
@@ -170,6 +173,10 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
       break;
     case ViewChange::Audio:
       Call("playAudio", id, std::string(e.name));
+      break;
+    case ViewChange::Pressed:
+      if (o.button())
+        Call("setAttr", id, std::string("aria-pressed"), std::string(o.button()->pressed() ? "true" : "false"));
       break;
     case ViewChange::Children:
       // Children are only appended or removed, and each element is put in its

@@ -272,6 +272,10 @@ for (const [phone, contextOptions] of [['390×844', {}], ['320×568', { viewport
         await page.waitForSelector('body[data-screen="Gameover"]');
         await settle(page);
         found.push(...(await seriousViolations(page, 'Gameover')), ...(await smallTargets(page, 'Gameover')));
+        await byName(page, 'btnrecap').tap();
+        await byName(page, 'objrecap').waitFor({ state: 'visible' });
+        await settle(page);
+        found.push(...(await seriousViolations(page, 'Gameover, recap')), ...(await smallTargets(page, 'Gameover, recap')));
       }
       assert.deepEqual(found, []);
     });
@@ -435,9 +439,13 @@ test('screenshots of every screen', async () => {
       await page.waitForSelector('body[data-screen="Gameover"]');
       await settle(page);
       await page.screenshot({ path: path.join(out, 'gameover.png') });
+      await byName(page, 'btnrecap').tap();
+      await byName(page, 'objrecap').waitFor({ state: 'visible' });
+      await settle(page);
+      await page.screenshot({ path: path.join(out, 'recap.png') });
     }
   });
-  for (const f of ['player.png', 'level.png', 'cards.png', 'duel.png', 'more-modes.png', 'gameover.png']) {
+  for (const f of ['player.png', 'level.png', 'cards.png', 'duel.png', 'more-modes.png', 'gameover.png', 'recap.png']) {
     assert.ok(fs.statSync(path.join(out, f)).size > 5000, `${f} was written`);
   }
 });

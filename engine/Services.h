@@ -197,6 +197,12 @@ class ScreenCapture {
   virtual ~ScreenCapture() = default;
   // The screen as it is now, delivered when ready (at once, or frames later).
   virtual std::shared_ptr<PendingCapture> BeginCaptureRGB24() = 0;
+  // One object of the screen (by its id) drawn on its own; platforms that can
+  // only read the whole screen give that.
+  virtual std::shared_ptr<PendingCapture> BeginCaptureObjectRGB24(std::uint64_t objectId) {
+    (void)objectId;
+    return BeginCaptureRGB24();
+  }
 };
 
 class FileSystem {
@@ -207,6 +213,13 @@ class FileSystem {
   virtual bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) = 0;
   // Why the last WriteFile failed, in the platform's words ("" when it does not say).
   virtual std::string lastError() const { return {}; }
+  // Hands a file to the system's share sheet where there is one (a browser's
+  // Web Share with files), else saves it as WriteFile does under the data folder.
+  // False when it could not even start (lastError says why).
+  virtual bool ShareFile(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& title) {
+    (void)title;
+    return WriteFile(DataFolder() + "/" + name, bytes);
+  }
 };
 
 class DebugLog {

@@ -77,6 +77,12 @@ void Button::SetInteractable(bool on) {
   Changed(ViewChange::Interactable);
 }
 
+void Button::SetPressed(bool on) {
+  toggle_ = true;
+  pressed_ = on;
+  Changed(ViewChange::Pressed);
+}
+
 bool Button::Click() {
   if (!interactable_ || !handler_ || !gameObject().activeInHierarchy()) return false;
   // The handler may change the button; keep our own copy for the call.

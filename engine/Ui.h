@@ -26,6 +26,7 @@ enum class ViewChange {
   AnimatorState,    // name: the state played
   Audio,            // name: the clip played
   Children,         // children added, removed or reordered
+  Pressed,          // a toggle button's state
 };
 
 // What changed. name is only valid during the call.
@@ -124,9 +125,16 @@ class Button : public UiPart {
   bool Click();
   void Bind(std::function<void()> handler) { handler_ = std::move(handler); }
   bool bound() const { return static_cast<bool>(handler_); }
+  // A toggle: on or off, told to the view (aria-pressed on the page). A button
+  // never set stays a plain button.
+  bool toggle() const { return toggle_; }
+  bool pressed() const { return pressed_; }
+  void SetPressed(bool on);
 
  private:
   bool interactable_ = true;
+  bool toggle_ = false;
+  bool pressed_ = false;
   std::function<void()> handler_;
 };
 

@@ -3,6 +3,7 @@
 #include "game/core/GameplayManager.h"
 #include "game/reminders/notif24h.h"
 #include "game/screens/GameoverManager.h"
+#include "game/screens/NightRecap.h"
 #include "game/screens/LevelManager.h"
 #include "game/screens/ManageSound.h"
 #include "game/screens/ManageWarning.h"
@@ -22,6 +23,7 @@ void RegisterGameComponents(tovalo::ComponentRegistry& registry) {
   registry.Add<MoreModeManager>("MoreModeManager");
   registry.Add<PlaySoundOnCreate>("PlaySoundOnCreate");
   registry.Add<GameoverManager>("GameoverManager");
+  registry.Add<NightRecap>("NightRecap");
   registry.Add<managegameover>("managegameover");
   registry.Add<ManageSound>("ManageSound");
   registry.Add<managelg>("managelg");

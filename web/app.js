@@ -658,6 +658,69 @@
   }
 
 
+  // ---- The night's recap: a picture of one element, shared or downloaded --------------
+  // The element is drawn on its own (no turn: the recap shows upright) under a ticket
+  // that captureResult answers like a capture of the screen.
+  host.captureElementStart = (id) => {
+    const ticket = ++captureTicket;
+    const el = elements.get(id);
+    const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
+    captureLib = lib;
+    lib
+      .then((h2i) => {
+        if (!el || !el.isConnected) throw new Error('the element to draw is not on the page');
+        return h2i.toCanvas(el, { pixelRatio: 2, skipFonts: true });
+      })
+      .then((canvas) => {
+        const { width, height } = canvas;
+        const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+        const rgb = new Uint8Array(width * height * 3);
+        for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+          rgb[j] = rgba[i];
+          rgb[j + 1] = rgba[i + 1];
+          rgb[j + 2] = rgba[i + 2];
+        }
+        return { failed: false, width, height, rgb };
+      })
+      .catch((e) => {
+        console.warn('[tovalo] capture failed:', e);
+        return { failed: true };
+      })
+      .then((r) => captureResults.set(ticket, r));
+    return ticket;
+  };
+  // The share sheet with the file where the browser shares files (it must be called
+  // inside the tap, so the picture is made beforehand); a download otherwise, and
+  // when sharing fails for another reason than the player's own cancel.
+  host.shareFile = (name, view, title) => {
+    // A view of the game's memory: copied now, before the game goes on.
+    const bytes = view.slice();
+    let file = null;
+    try {
+      file = new File([bytes], name, { type: 'image/png' });
+    } catch (e) {
+      file = null;
+    }
+    const data = file ? { files: [file], title } : null;
+    let canShare = false;
+    try {
+      canShare = !!(data && navigator.canShare && navigator.share && navigator.canShare(data));
+    } catch (e) {
+      canShare = false;
+    }
+    if (!canShare) return host.download(name, bytes);
+    try {
+      navigator.share(data).catch((e) => {
+        if (e && e.name === 'AbortError') return;
+        console.warn('[tovalo] share failed, downloading instead:', e && e.name ? e.name : e);
+        host.download(name, bytes);
+      });
+    } catch (e) {
+      return host.download(name, bytes);
+    }
+    return '';
+  };
+
   // ---- Page events, queued for the next frame -------------------------------------------
   function controlOf(target, set) {
     for (let el = target; el && el !== document.body; el = el.parentElement) {
@@ -757,6 +820,7 @@
       case 'Level':
         return shownByName('objwaitloading') ? '' : 'btnback';
       case 'Gameover':
+        if (shownByName('objrecap')) return 'btnrecapclose';
         return 'btngoback';
       case 'Gameplay': {
         if (shownByName('objconfirm')) return 'btnconfirmno';

@@ -49,7 +49,8 @@ GameplayManager::GameplayManager(GameObject& owner)
     : Component(owner),
       normalDone_(*owner.engine().services().prefs, "listquestiondone_qv"),
       duelDone_(*owner.engine().services().prefs, "duelchallengedone"),
-      reported_(*owner.engine().services().prefs, "reportedchallenges") {
+      reported_(*owner.engine().services().prefs, "reportedchallenges"),
+      night_(*owner.engine().services().prefs, *owner.engine().services().localization) {
   RegisterHandlers();
 }
 

@@ -11,6 +11,7 @@
 #include "game/content/Chalenge.h"
 #include "game/core/DoneList.h"
 #include "game/core/GameData.h"
+#include "game/core/NightKeeper.h"
 #include "game/core/SavedGame.h"
 #include "game/core/UndoneIndex.h"
 #include "game/screens/ScreenNotice.h"
@@ -92,6 +93,8 @@ class GameplayManager : public tovalo::Component {
 
   // ---- Controls ----
   void clicklikedislike(bool islike);
+  // The card counts as shown and asks nothing of anyone; the next player's card follows.
+  void clickskip();
   // Report the card on screen (offensive, broken, unsafe): asks first, then
   // tells the service and never deals the card on this phone again.
   void clickreport();
@@ -151,5 +154,6 @@ class GameplayManager : public tovalo::Component {
   std::optional<SavedGame> resuming_;    // the card to show again once the content is in
   std::string leaveFor_;
   bool offline_ = false;
+  NightKeeper night_;                    // who drinks what tonight, and the tally
   ScreenNotice voteTaken_;               // "thanks" as a vote moves on to the next card                 // the offline set is played (no done list of its own)                 // the screen the open question leaves for
 };

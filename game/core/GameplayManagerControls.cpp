@@ -4,6 +4,7 @@
 #include "game/core/AppLinks.h"
 #include "game/core/ChallengeVote.h"
 #include "game/core/FinalString.h"
+#include "engine/DateTime.h"
 #include "game/core/GameplayManager.h"
 #include "game/screens/MoreModeManager.h"
 
@@ -18,6 +19,7 @@ void GameplayManager::RegisterHandlers() {
     if (v != "true" && v != "false") engine().ReportLayoutError("clicklikedislike wants true or false, got '" + v + "'");
     clicklikedislike(a.Bool(0));
   });
+  Handler("clickskip", [this](const HandlerArgs&) { clickskip(); });
   Handler("clickreport", [this](const HandlerArgs&) { clickreport(); });
   Handler("confirmreport", [this](const HandlerArgs& a) { confirmreport(a.Bool(0)); });
   Handler("clickrate", [this](const HandlerArgs&) { clickrate(); });
@@ -54,6 +56,14 @@ void GameplayManager::clicklikedislike(bool islike) {
   // The vote shows it was taken while the next card comes.
   voteTaken_.Show(*this, services().localization->Term("Vote taken"), 1.2);
   ChallengeVote::Post(*services().web, islike, chalengeCurrent.id);
+  if (islike) night_.Like(chalengeCurrent.id, tmpdare->text());
+  clickNext();
+}
+
+void GameplayManager::clickskip() {
+  // As next: not while the card is away, nor before the first one.
+  if (listChalenge.empty() || !clicknextButton->interactable()) return;
+  night_.Skip(tovalo::ToLocalSeconds(services().clock->Now()));
   clickNext();
 }
 

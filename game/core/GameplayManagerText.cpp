@@ -1,3 +1,4 @@
+#include "engine/DateTime.h"
 #include "game/core/FinalString.h"
 #include "game/core/GameplayManager.h"
 #include "game/setup/SipRange.h"
@@ -6,13 +7,16 @@ std::string GameplayManager::getfinalstring(const std::string& str) {
   // Stored bounds are taken as they are, but drawn from in order and within the range.
   const SipRange::DrawBounds bounds = SipRange::BoundsForDraw(iMinSip, iMaxSip);
   const int sips = Draw(bounds.lo, bounds.hi);
-  std::string text = str;
-  HelperClass::ReplaceAllText(text, "{sips}", std::to_string(sips));
-
-  HelperClass::FinalString final(*services().localization, *services().random);
-  final.InputString = text;
-  final.Value = sips;
-  text = final.finalStr();
+  // The sip phrase waits for the card's wording, known once both names are.
+  std::string text = night_.HoldSipPhrase(str);
+  auto finish = [&](std::string t) {
+    HelperClass::ReplaceAllText(t, "{sips}", std::to_string(sips));
+    HelperClass::FinalString final(*services().localization, *services().random);
+    final.InputString = std::move(t);
+    final.Value = sips;
+    return final.finalStr();
+  };
+  text = finish(std::move(text));
 
   const Roster empty;
   const Roster& roster = players ? *players : empty;
@@ -39,6 +43,13 @@ std::string GameplayManager::getfinalstring(const std::string& str) {
     second = Draw(0, count);
   }
   const std::string secondName = tovalo::PlainRun((second >= 0 && second < count) ? nameAt(second) : std::string());
+  std::vector<std::string> names;
+  names.reserve(roster.size());
+  for (int i = 0; i < count; ++i) names.push_back(nameAt(i));
+  HelperClass::ReplaceAllText(
+      text, NightKeeper::kSipPhraseMark,
+      finish(night_.Deal(str, isDuel, sips, names, iUserSelected, second,
+                         tovalo::ToLocalSeconds(services().clock->Now()))));
   // Both at once, so that a "{Player2}" inside the first name stays as typed.
   text = HelperClass::ReplaceNames(text, first, secondName);
 

@@ -6,6 +6,7 @@
 #include "game/core/AppLinks.h"
 #include "game/core/FinalString.h"
 #include "engine/DateTime.h"
+#include "game/core/NightTally.h"
 #include "game/core/SavedGame.h"
 #include "game/setup/PlayerName.h"
 #include "game/setup/RatingDay.h"
@@ -63,6 +64,7 @@ void PlayerManager::Awake() {
   engine().SetOrientation(tovalo::Orientation::Portrait);
 
   listPlayer = std::make_shared<Roster>();
+  options_ = PlayerOptions::Load(prefs());
   if (prefs().HasKey(kRosterKey)) {
     // Empty pieces ("Ann==Bob") come back as rows too: the stored text is the truth.
     for (const std::string& piece : HelperClass::SplitText(prefs().GetString(kRosterKey), '=')) {
@@ -121,7 +123,23 @@ void PlayerManager::MakeRow(const std::string& s) {
     label->label()->SetText(tovalo::PlainRun(s));
   else if (row.label())
     row.label()->SetText(tovalo::PlainRun(s));
-  if (auto* entry = row.GetComponent<manageentryname>()) entry->Init(s);
+  if (auto* entry = row.GetComponent<manageentryname>()) {
+    entry->Init(s);
+    entry->ShowOption(options_.Get(s));
+  }
+}
+
+void PlayerManager::SetPlayerOption(const std::string& name, const PlayerOption& option) {
+  options_.Set(name, option);
+  options_.Store(prefs());
+  Log("options of " + name + ": " + (option.sober ? "no alcohol" : "drinks") +
+      (option.limit > 0 ? ", limit " + std::to_string(option.limit) : std::string()));
+}
+
+void PlayerManager::RefuseLimit() {
+  std::string text = services().localization->Term("Sip limit notice");
+  HelperClass::ReplaceAllText(text, "%max%", std::to_string(PlayerOptions::kMaxLimit));
+  notice_.Show(*this, text);
 }
 
 // ---- Roster ----
@@ -183,6 +201,9 @@ Routine PlayerManager::SavePlayerList() {
     prefs().DeleteKey(kRosterKey);
   else
     prefs().SetString(kRosterKey, s);
+  // A name that left the roster takes its options with it.
+  options_.KeepOnly(*list);
+  options_.Store(prefs());
 }
 
 // ---- Sip range ----
@@ -242,6 +263,8 @@ Routine PlayerManager::delayToLevel() {
 // ---- Rating ----
 
 void PlayerManager::StartRatingDay() {
+  // A new day is a new night: the tally starts again.
+  NightTally::Clear(prefs());
   prefs().SetInt("showrateus", 1);
   prefs().SetInt("showratedare", 1);
   prefs().SetInt("todaygamecount", 0);

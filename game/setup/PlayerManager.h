@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "game/core/GameData.h"
+#include "game/setup/PlayerOptions.h"
 #include "game/screens/ScreenNotice.h"
 
 class PlayerManager : public tovalo::Component {
@@ -41,6 +42,10 @@ class PlayerManager : public tovalo::Component {
   void ClickPlay();
   void clickrateonpopup(bool israte);
   void clickrate();
+  // A row's options changed: kept at once.
+  void SetPlayerOption(const std::string& name, const PlayerOption& option);
+  // A limit that is not one: says what the field takes.
+  void RefuseLimit();
 
  protected:
   void Awake() override;
@@ -65,4 +70,5 @@ class PlayerManager : public tovalo::Component {
   tovalo::PreferenceStore& prefs() const { return *services().prefs; }
 
   ScreenNotice notice_;  // why a name, an amount or play was refused
+  PlayerOptions options_;  // no alcohol and limits, by name
 };

@@ -105,7 +105,10 @@ void DomView::ApplyAll(GameObject& o) {
   PendingView().Add("setHidden", id, !o.activeSelf());
   if (Label* l = o.label()) PendingView().Add("setText", id, l->text());
   if (InputField* in = o.input()) PendingView().Add("setValue", id, in->text());
-  if (Button* b = o.button()) PendingView().Add("setDisabled", id, !b->interactable());
+  if (Button* b = o.button()) {
+    PendingView().Add("setDisabled", id, !b->interactable());
+    if (b->toggle()) PendingView().Add("setAttr", id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
+  }
   if (Image* img = o.image()) {
     if (o.source() && (o.source()->Has("data-color") || !(img->color() == Color{})))
       PendingView().Add("setColor", id, CssColor(img->color()));
@@ -174,6 +177,10 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
       break;
     case ViewChange::Audio:
       PendingView().Add("playAudio", id, std::string(e.name));
+      break;
+    case ViewChange::Pressed:
+      if (o.button())
+        PendingView().Add("setAttr", id, std::string("aria-pressed"), std::string(o.button()->pressed() ? "true" : "false"));
       break;
     case ViewChange::Children:
       // Children are only appended or removed, and each element is put in its

@@ -188,9 +188,14 @@ void WebAnalytics::CustomEvent(const std::string& name, const std::map<std::stri
   Call("analyticsEvent", name, fields);
 }
 
-std::shared_ptr<PendingCapture> WebCapture::BeginCaptureRGB24() {
+std::shared_ptr<PendingCapture> WebCapture::BeginCaptureRGB24() { return Poll(Call<int>("captureStart")); }
+
+std::shared_ptr<PendingCapture> WebCapture::BeginCaptureObjectRGB24(std::uint64_t objectId) {
+  return Poll(Call<int>("captureElementStart", JsId(objectId)));
+}
+
+std::shared_ptr<PendingCapture> WebCapture::Poll(int ticket) {
   auto pending = std::make_shared<PendingCapture>();
-  const int ticket = Call<int>("captureStart");
   pending->poll = [ticket](PendingCapture& p) {
     val result = Call<val>("captureResult", ticket);
     if (result.isNull() || result.isUndefined()) return;  // still drawing
@@ -207,6 +212,12 @@ bool WebFiles::WriteFile(const std::string& path, const std::vector<std::uint8_t
   std::string name = path.substr(path.find_last_of('/') + 1);
   val data = val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
   lastError_ = Call<std::string>("download", name, data);
+  return lastError_.empty();
+}
+
+bool WebFiles::ShareFile(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& title) {
+  val data = val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+  lastError_ = Call<std::string>("shareFile", name, data, title);
   return lastError_.empty();
 }
 

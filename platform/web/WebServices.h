@@ -128,6 +128,11 @@ class WebCapture : public ScreenCapture {
  public:
   // The page as it is now, ready once the browser has drawn it.
   std::shared_ptr<PendingCapture> BeginCaptureRGB24() override;
+  // One element of the page, drawn on its own.
+  std::shared_ptr<PendingCapture> BeginCaptureObjectRGB24(std::uint64_t objectId) override;
+
+ private:
+  static std::shared_ptr<PendingCapture> Poll(int ticket);
 };
 
 // Written files are offered to the player as downloads.
@@ -136,6 +141,8 @@ class WebFiles : public FileSystem {
   std::string DataFolder() const override { return "/data"; }
   bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
   std::string lastError() const override { return lastError_; }
+  // The browser's share sheet with the file where it takes files, else a download.
+  bool ShareFile(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& title) override;
 
  private:
   std::string lastError_;

@@ -374,7 +374,13 @@ struct Checker {
         if (text.find("{sips}") != std::string::npos)
           Fault(where, "asks for a rating, so it never asks for a drink: no {sips} in it");
       }
-      else
+      else if (key == "Sip phrase" || key == "Soft drink sips") {
+        // Pieces of a card: the sip phrase the cards write, and the wording that
+        // takes its place for a player who drinks no alcohol.
+        CheckForeignMarkers(where, lang.name, text);
+        CheckFinished(where, lang.name, text);
+        if (text.find("{sips}") == std::string::npos) Fault(where, "has no {sips} for the amount");
+      } else
         CheckPlainTerm(where, lang.name, text);
     }
     auto flag = found->second.find("flagname");

@@ -927,18 +927,44 @@
     return r.text();
   }
 
+  // The language the game will pick at its start (WebLocalization does the same):
+  // the one chosen here before, else the browser's first that the app has, else English.
+  function firstLanguage() {
+    const stored = storageGet(LANGUAGE_KEY);
+    if (stored && files.languages[stored]) return stored;
+    for (const tag of host.preferredLanguages()) {
+      const name = files.browser[String(tag).split('-')[0].toLowerCase()];
+      if (name && files.languages[name]) return name;
+    }
+    return files.languages.English ? 'English' : Object.keys(files.languages)[0];
+  }
+
+  // The picker offers each language once it is here (the list grows while open).
+  function loadOtherLanguages() {
+    for (const [name, path] of Object.entries(files.languages)) {
+      if (name in languageTexts) continue;
+      languageTexts[name] = null;
+      fetchText(path).then((text) => {
+        languageTexts[name] = text;
+        if (game && !stopped) game.addLanguage(name, text);
+      }, (e) => console.warn(`[tovalo] ${name} could not be loaded:`, e));
+    }
+  }
+
   async function boot() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       fail('This browser cannot run WebAssembly.');
       return;
     }
     try {
-      // Every language up front: the language picker offers those the game has.
-      const available = Object.keys(files.languages);
-      const wanted = available;
+      // The language the game starts in comes with the layouts; the others follow the start.
+      const first = firstLanguage();
       const [, , create] = await Promise.all([
         Promise.all(Object.entries(files.layouts).map(async ([name, path]) => { layoutTexts[name] = await fetchText(path); })),
-        Promise.all(wanted.map(async (name) => { languageTexts[name] = await fetchText(files.languages[name]); })),
+        fetchText(files.languages[first]).then((text) => { languageTexts[first] = text; }, async (e) => {
+          if (first === 'English' || !files.languages.English) throw e;
+          languageTexts.English = await fetchText(files.languages.English);
+        }),
         loadScript(files.js).then(() => window.createTovalo),
       ]);
       if (typeof create !== 'function') throw new Error('the game script did not load');
@@ -954,6 +980,7 @@
       performance.mark('tovalo-ready');
       window.dispatchEvent(new Event('tovalo-ready'));
       requestAnimationFrame(tick);
+      (window.requestIdleCallback || setTimeout)(loadOtherLanguages);
       armReminders();
       setInterval(armReminders, 30000);
     } catch (e) {

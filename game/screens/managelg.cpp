@@ -34,6 +34,7 @@ void managelg::OfferKnownLanguages() {
   // the list names its language in data-language. A localization that does not
   // list its languages leaves the whole list on offer.
   const std::vector<std::string> known = services().localization->Languages();
+  offered_ = known.size();
   for (std::size_t i = 0; !known.empty() && i < objflags->childCount(); ++i) {
     GameObject& flag = *objflags->child(i);
     std::string_view language = flag.Attr("data-language");
@@ -54,6 +55,10 @@ bool managelg::HasPicture(const std::string& picture) const {
   std::vector<std::string> pictures;
   CollectPictures(*objflags, pictures);
   return std::find(pictures.begin(), pictures.end(), picture) != pictures.end();
+}
+
+void managelg::Update() {
+  if (objflags->activeSelf() && services().localization->Languages().size() != offered_) OfferKnownLanguages();
 }
 
 void managelg::click() {

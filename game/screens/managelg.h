@@ -25,10 +25,14 @@ class managelg : public tovalo::Component {
  protected:
   void Awake() override;
   void Start() override;
+  // A language that arrives while the list is open joins it.
+  void Update() override;
 
  private:
   // Shows the flags of the languages the localization has set up, hides the rest.
   void OfferKnownLanguages();
   // Whether the screen's list of flags ships a picture at this path.
   bool HasPicture(const std::string& picture) const;
+
+  std::size_t offered_ = 0;  // how many languages the list was last built from
 };

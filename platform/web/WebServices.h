@@ -60,8 +60,10 @@ class WebLocalization : public Localization {
   std::string CurrentLanguage() const override { return table_.CurrentLanguage(); }
   std::vector<std::string> Languages() const override { return table_.languages(); }
   bool SetCurrentLanguage(std::string_view name) override;
- private:
+  // A language fetched after the start (the page brings the others then).
   void Add(const std::string& name, const std::string& json, DebugLog& log);
+
+ private:
   void PickFirstLanguage();
   void ShowPageLanguage() const;
   TermTable table_;

@@ -50,6 +50,12 @@ for (const name of LANGUAGES) {
   const f = path.join(src, 'i18n', `${name}.json`);
   if (fs.existsSync(f)) files.languages[name] = hashed(f, 'i18n');
 }
+// The browser's language codes that choose each language: the page fetches the one
+// the game will start in first, and the others after the start.
+files.browser = {};
+for (const l of JSON.parse(fs.readFileSync(path.join(src, 'languages.json'), 'utf8'))) {
+  if (files.languages[l.name]) for (const code of l.browser) files.browser[code] = l.name;
+}
 if (!files.layouts[args['first-screen']]) {
   console.error(`build-app: the first screen "${args['first-screen']}" has no layout/${args['first-screen']}.html`);
   process.exit(2);
@@ -82,7 +88,6 @@ const preloads = [
   `<link rel="preload" href="${files.wasm}" as="fetch" type="application/wasm" crossorigin>`,
   `<link rel="preload" href="${files.js}" as="script">`,
   ...Object.values(files.layouts).map((l) => `<link rel="preload" href="${l}" as="fetch" crossorigin>`),
-  ...(files.languages.English ? [`<link rel="preload" href="${files.languages.English}" as="fetch" crossorigin>`] : []),
 ];
 html = html.replace(/([ \t]*)<script type="application\/json" id="tovalo-files">/, (m, indent) => `${preloads.map((p) => indent + p).join('\n')}\n${m}`);
 const json = JSON.stringify(files).replace(/</g, '\\u003c');

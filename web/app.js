@@ -4,27 +4,67 @@
 // put on the page as text nodes, never parsed as markup.
 'use strict';
 
+/**
+ * An element of a layout as the game reads it: tag, attributes, own text, its key
+ * among the pristine elements (what `create` and `bind` name), its children.
+ * @typedef {{ tag: string, attrs: [string, string][], text: string, key: number, children: LayoutNode[] }} LayoutNode
+ */
+/**
+ * A game object's id on the page: the game's id as a double (exact to 2^53); 0 is none.
+ * @typedef {number} ObjectId
+ */
+/**
+ * What the page tells the game at its next frame (platform/web/Main.cpp reads it):
+ * a control pressed, a field's text, its edit ended or submitted, its focus; a key
+ * typed outside a field; the answer to a permission question, by its token.
+ * @typedef {['click' | 'change' | 'submit' | 'focus' | 'blur', ObjectId, ''] | ['input', ObjectId, string] | ['key', 0, string] | ['permission', number, boolean]} PageEvent
+ */
+/**
+ * A reminder kept in localStorage until it is shown; due in epoch milliseconds.
+ * @typedef {{ id: number, title: string, body: string, due: number }} Reminder
+ */
+/**
+ * The screen drawn into RGB rows of width pixels, or a capture that failed.
+ * @typedef {{ failed: false, width: number, height: number, rgb: Uint8Array }} Capture
+ * @typedef {Capture | { failed: true }} CaptureResult
+ */
+
 (() => {
-  const files = JSON.parse(document.getElementById('tovalo-files').textContent);
+  const filesTag = document.getElementById('tovalo-files');
+  /** @type {{ js: string, wasm: string, capture?: string, layouts: Record<string, string>, languages: Record<string, string> }} */
+  const files = JSON.parse((filesTag && filesTag.textContent) || '{}');
   const LANGUAGE_KEY = 'tovalo.language';
   const PREF_PREFIX = 'tovalo.pref.';
   const REMINDER_KEY = 'tovalo.reminders';
 
+  /** @type {TovaloGame | null} */
   let game = null;
+  /** @type {PageEvent[]} */
   let events = [];
+  /** @type {Record<string, string>} */
   const layoutTexts = {};
+  /** @type {Record<string, string>} */
   const languageTexts = {};
+  /** @type {Record<string, LayoutNode>} */
   const parsed = {};
+  /** @type {HTMLElement[]} */
   const pristine = [];
+  // The view's mirror: the element that stands for each game object on the page.
+  /** @type {Map<ObjectId, HTMLElement>} */
   const elements = new Map();
+  /** @type {WeakMap<Element, ObjectId>} */
   const idOf = new WeakMap();
+  /** @type {WeakSet<Element>} */
   const buttons = new WeakSet();
+  /** @type {WeakSet<Element>} */
   const inputs = new WeakSet();
+  /** @type {{ name: string, fields: Record<string, string>, at: string }[]} */
   const analytics = [];
   let volume = 1;
   let storageWarned = false;
 
   // ---- Failure: a message instead of a blank page ----------------------------
+  /** @param {unknown} why */
   function fail(why) {
     const box = document.getElementById('boot') || document.body.appendChild(document.createElement('div'));
     box.id = 'boot';
@@ -43,12 +83,14 @@
     console.warn('[tovalo] start failed:', why);
   }
 
+  /** @param {{ name?: string } | null | undefined} e what the storage threw (a DOMException) */
   function warnStorage(e) {
     if (storageWarned) return;
     storageWarned = true;
     console.warn('[tovalo] storage unavailable, playing on from memory:', e && e.name ? e.name : e);
   }
 
+  /** @param {string} key */
   function storageGet(key) {
     try {
       return window.localStorage.getItem(key);
@@ -58,6 +100,10 @@
     }
   }
 
+  /**
+   * @param {string} key
+   * @param {string} value
+   */
   function storageSet(key, value) {
     try {
       window.localStorage.setItem(key, value);
@@ -68,6 +114,7 @@
     }
   }
 
+  /** @param {string} key */
   function storageRemove(key) {
     try {
       window.localStorage.removeItem(key);
@@ -79,8 +126,10 @@
   // ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
   // A run from U+2068 to U+2069 (a player's name) is plain text in its own <bdi>:
   // tags in it show as written and its direction stays inside it.
+  /** @param {string} text */
   function richText(text) {
     const frag = document.createDocumentFragment();
+    /** @type {(DocumentFragment | HTMLElement)[]} */
     const stack = [frag];
     const top = () => stack[stack.length - 1];
     const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>|\u2068([^\u2069]*)\u2069?/g;
@@ -113,9 +162,15 @@
   }
 
   // ---- Web answers, read up to a limit ----------------------------------------------
+  /** @type {Map<number, AbortController>} */
   const transfers = new Map(); // id -> AbortController of a fetch under way
 
   // The body as UTF-8 text; null once it passes limit bytes (the read is cancelled).
+  /**
+   * @param {Response} r
+   * @param {number} limit
+   * @returns {Promise<string | null>}
+   */
   async function readText(r, limit) {
     if (!r.body || typeof r.body.getReader !== 'function') {
       const text = await r.text();
@@ -146,21 +201,31 @@
   // ---- Layouts --------------------------------------------------------------------
   const SKIPPED = new Set(['script', 'style', 'link', 'meta', 'title', 'template']);
 
+  /**
+   * @param {HTMLElement} el
+   * @returns {LayoutNode}
+   */
   function describe(el) {
     const key = pristine.length;
     pristine.push(el);
     el.setAttribute('data-tv-key', String(key));
     let text = '';
+    /** @type {LayoutNode[]} */
     const children = [];
     for (const node of el.childNodes) {
-      if (node.nodeType === Node.TEXT_NODE) text += node.data;
-      else if (node.nodeType === Node.ELEMENT_NODE && !SKIPPED.has(node.localName)) children.push(describe(node));
+      if (node.nodeType === Node.TEXT_NODE) text += /** @type {Text} */ (node).data;
+      else if (node.nodeType === Node.ELEMENT_NODE && !SKIPPED.has(/** @type {HTMLElement} */ (node).localName)) children.push(describe(/** @type {HTMLElement} */ (node)));
     }
+    /** @type {[string, string][]} */
     const attrs = [];
     for (const a of el.attributes) if (a.name !== 'data-tv-key') attrs.push([a.name, a.value]);
     return { tag: el.localName, attrs, text, key, children };
   }
 
+  /**
+   * @param {string} screen
+   * @returns {LayoutNode | null}
+   */
   function layoutTree(screen) {
     if (parsed[screen]) return parsed[screen];
     const html = layoutTexts[screen];
@@ -172,6 +237,10 @@
   }
 
   // ---- The view ---------------------------------------------------------------------
+  /**
+   * @param {ObjectId} id
+   * @param {HTMLElement} el
+   */
   function register(id, el) {
     elements.set(id, el);
     idOf.set(el, id);
@@ -179,14 +248,22 @@
 
   const host = {
     layoutTree,
+    /** @param {string} name */
     screen(name) {
       document.body.dataset.screen = name;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {number} key the layout element it copies
+     * @param {ObjectId} parentId 0: the page's body
+     * @param {ObjectId} beforeId 0: after its siblings
+     * @param {boolean} copy a copy of a template, shown as any other object
+     */
     create(id, key, parentId, beforeId, copy) {
       const el = document.importNode(pristine[key], true);
       if (copy) el.removeAttribute('data-template');
       // Sounds load when first played, not with the screen.
-      for (const a of [el, ...el.querySelectorAll('audio')]) if (a.localName === 'audio') a.preload = 'none';
+      for (const a of [el, ...el.querySelectorAll('audio')]) if (a.localName === 'audio') /** @type {HTMLAudioElement} */ (a).preload = 'none';
       register(id, el);
       const parent = parentId ? elements.get(parentId) : document.body;
       if (!parent) return;
@@ -195,28 +272,47 @@
       else if (!parentId) parent.insertBefore(el, document.getElementById('boot-end'));
       else parent.append(el);
     },
+    /**
+     * @param {ObjectId} rootId
+     * @param {ObjectId} id
+     * @param {number} key
+     */
     bind(rootId, id, key) {
       const root = elements.get(rootId);
-      const el = root && root.querySelector(`[data-tv-key="${key}"]`);
+      const el = /** @type {HTMLElement | null | undefined} */ (root && root.querySelector(`[data-tv-key="${key}"]`));
       if (!el) return false;
       register(id, el);
       return true;
     },
+    /** @param {ObjectId} id */
     destroy(id) {
       const el = elements.get(id);
       if (el) el.remove();
       elements.delete(id);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} isButton
+     * @param {boolean} isInput
+     */
     markControl(id, isButton, isInput) {
       const el = elements.get(id);
       if (!el) return;
       if (isButton) buttons.add(el);
       if (isInput) inputs.add(el);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} hidden
+     */
     setHidden(id, hidden) {
       const el = elements.get(id);
       if (el && el.hidden !== hidden) el.hidden = hidden;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} text rich text
+     */
     setText(id, text) {
       const el = elements.get(id);
       if (!el) return;
@@ -228,44 +324,78 @@
       for (const node of [...el.childNodes]) if (node.nodeType === Node.TEXT_NODE) node.remove();
       el.prepend(richText(text));
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} text
+     */
     setValue(id, text) {
-      const el = elements.get(id);
+      const el = /** @type {HTMLInputElement | undefined} */ (elements.get(id));
       if (el && el.value !== text) el.value = text;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} disabled
+     */
     setDisabled(id, disabled) {
       const el = elements.get(id);
       if (!el) return;
       if ('disabled' in el) el.disabled = disabled;
       else el.setAttribute('aria-disabled', String(disabled));
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     * @param {string} value
+     */
     setAttr(id, name, value) {
       const el = elements.get(id);
       if (el) el.setAttribute(name, value);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} on
+     */
     focus(id, on) {
       const el = elements.get(id);
       if (!el) return;
       if (on) el.focus({ preventScroll: true });
       else if (document.activeElement === el) el.blur();
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} css
+     */
     setColor(id, css) {
       const el = elements.get(id);
       if (el) el.style.backgroundColor = css;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} src '' for none
+     */
     setPicture(id, src) {
       const el = elements.get(id);
       if (!el) return;
       if (el.localName === 'img') {
-        if (src) el.src = src;
+        if (src) /** @type {HTMLImageElement} */ (el).src = src;
         else el.removeAttribute('src');
       } else {
         el.style.backgroundImage = src ? `url(${JSON.stringify(src)})` : '';
       }
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     * @param {boolean} value
+     */
     animBool(id, name, value) {
       const el = elements.get(id);
       if (el) el.classList.toggle(`anim-${name}`, value);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     */
     animTrigger(id, name) {
       const el = elements.get(id);
       if (!el) return;
@@ -283,6 +413,10 @@
         });
       }
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     */
     animState(id, name) {
       const el = elements.get(id);
       if (!el) return;
@@ -292,8 +426,9 @@
       if (again) void el.offsetWidth;
       el.classList.add(cls);
     },
+    /** @param {ObjectId} id */
     playAudio(id) {
-      const el = elements.get(id);
+      const el = /** @type {HTMLMediaElement | undefined} */ (elements.get(id));
       if (!el || typeof el.play !== 'function') return;
       el.volume = volume;
       try {
@@ -312,6 +447,7 @@
 
     // ---- Preferences: 'i' integers and 's' texts apart -----------------------------
     prefsLoad() {
+      /** @type {([string, 'i', number] | [string, 's', string])[]} */
       const out = [];
       try {
         const store = window.localStorage;
@@ -333,9 +469,15 @@
       }
       return out;
     },
+    /**
+     * @param {string} key
+     * @param {'i' | 's'} type
+     * @param {string} value
+     */
     prefsWrite(key, type, value) {
       storageSet(PREF_PREFIX + key, type + value);
     },
+    /** @param {string} key */
     prefsDelete(key) {
       storageRemove(PREF_PREFIX + key);
     },
@@ -343,12 +485,20 @@
     // ---- Web -------------------------------------------------------------------------
     // An answer longer than limit bytes is refused as soon as that shows: by its
     // Content-Length, else while it is read.
+    /**
+     * @param {number} id
+     * @param {string} url
+     * @param {string} body the form, encoded
+     * @param {number} limit bytes
+     */
     fetchPost(id, url, body, limit) {
       const control = new AbortController();
       transfers.set(id, control);
+      /** @type {(ok: boolean, status: number, text: string, error: string) => void} */
       const finish = (ok, status, text, error) => {
-        if (transfers.delete(id)) game.webDone(id, ok, status, text, error);
+        if (transfers.delete(id) && game) game.webDone(id, ok, status, text, error);
       };
+      /** @param {Response} r */
       const tooLarge = (r) => {
         control.abort();
         finish(false, r.status, '', `the answer is larger than ${limit} bytes`);
@@ -370,6 +520,7 @@
         .catch((e) => finish(false, 0, '', String((e && e.message) || e)));
     },
     // The game gave the transfer up.
+    /** @param {number} id */
     fetchAbort(id) {
       const control = transfers.get(id);
       transfers.delete(id);
@@ -383,9 +534,11 @@
     storedLanguage() {
       return storageGet(LANGUAGE_KEY) || '';
     },
+    /** @param {string} name */
     storeLanguage(name) {
       storageSet(LANGUAGE_KEY, name);
     },
+    /** @param {string} code */
     pageLanguage(code) {
       document.documentElement.lang = code;
     },
@@ -401,12 +554,18 @@
     randomSeed() {
       return crypto.getRandomValues(new Uint32Array(1))[0];
     },
+    /** @param {string} url */
     openUrl(url) {
       window.open(url, '_blank', 'noopener,noreferrer');
     },
+    /** @param {string} line */
     log(line) {
       console.log(`[tovalo] ${line}`);
     },
+    /**
+     * @param {string} name
+     * @param {Record<string, string>} fields
+     */
     analyticsEvent(name, fields) {
       analytics.push({ name, fields, at: new Date().toISOString() });
       if (analytics.length > 500) analytics.shift();
@@ -414,13 +573,21 @@
     },
 
     // ---- Notifications ---------------------------------------------------------------
+    /** @param {number} token */
     notifyPermission(token) {
+      /** @param {boolean} granted */
       const answer = (granted) => events.push(['permission', token, granted]);
       if (!('Notification' in window)) return answer(false);
       if (Notification.permission !== 'default') return answer(Notification.permission === 'granted');
       // Never by itself at load: the browser asks at the next tap that explains it.
       permissionWaiting.push(answer);
     },
+    /**
+     * @param {number} id
+     * @param {string} title
+     * @param {string} body
+     * @param {number} delaySeconds
+     */
     notifySchedule(id, title, body, delaySeconds) {
       const list = reminders().filter((r) => r.id !== id);
       list.push({ id, title, body, due: Date.now() + delaySeconds * 1000 });
@@ -433,10 +600,12 @@
       if (Notification.permission !== 'granted') return `notifications are ${Notification.permission === 'denied' ? 'blocked' : 'not allowed yet'} in this browser`;
       return '';
     },
+    /** @param {number} id */
     notifyRemovePending(id) {
       saveReminders(reminders().filter((r) => r.id !== id));
       armReminders();
     },
+    /** @param {number} id */
     notifyRemoveDelivered(id) {
       withRegistration((reg) => {
         if (!reg) return;
@@ -452,6 +621,7 @@
       return startCapture();
     },
     // null while the capture is drawing; then its image, or { failed: true }.
+    /** @param {number} ticket */
     captureResult(ticket) {
       const r = captureResults.get(ticket);
       if (r === undefined) return null;
@@ -461,6 +631,10 @@
     captureLast() {
       return lastCapture;
     },
+    /**
+     * @param {string} name
+     * @param {Uint8Array} bytes a view of the game's memory: copied before the game goes on
+     */
     download(name, bytes) {
       try {
         const blob = new Blob([bytes.slice()], { type: 'application/octet-stream' });
@@ -479,15 +653,17 @@
         return `the download could not start: ${(e && e.message) || e}`;
       }
     },
+    /** @param {'portrait' | 'landscape-left'} orientation */
     setOrientation(orientation) {
       document.body.dataset.orientation = orientation;
       wantLandscape = orientation !== 'portrait';
       const lock = screen.orientation && screen.orientation.lock;
       if (lock) {
-        screen.orientation.lock(wantLandscape ? 'landscape-primary' : 'portrait-primary').then(turn, turn);
+        lock.call(screen.orientation, wantLandscape ? 'landscape-primary' : 'portrait-primary').then(turn, turn);
       }
       turn();
     },
+    /** @param {number} v 0 to 1 */
     setVolume(v) {
       volume = Math.min(1, Math.max(0, v));
       for (const a of document.querySelectorAll('audio')) a.volume = volume;
@@ -497,17 +673,20 @@
     },
   };
   // For the bench: the game's memory, which only ever grows.
-  host.wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);
+  /** @type {typeof host & { wasmMemoryBytes?: () => number }} */ (host).wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);
   window.tovaloHost = host;
 
   // ---- The notification permission: asked at a tap, inside its gesture -----------------
   // The warning's OK (a responsible evening, reminders of the next one) or the next card.
   const PERMISSION_TAPS = new Set(['btnwarningok', 'clicknextButton']);
+  /** @type {((granted: boolean) => void)[]} */
   let permissionWaiting = [];
+  /** @param {HTMLElement} el */
   function askPermissionAt(el) {
-    if (!permissionWaiting.length || !el.dataset || !PERMISSION_TAPS.has(el.dataset.name)) return;
+    if (!permissionWaiting.length || !el.dataset || !PERMISSION_TAPS.has(el.dataset.name || '')) return;
     const waiting = permissionWaiting;
     permissionWaiting = [];
+    /** @param {boolean} granted */
     const answer = (granted) => waiting.forEach((a) => a(granted));
     try {
       Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
@@ -517,9 +696,11 @@
   }
 
   // ---- Reminders: due times in localStorage, shown while the page is open -------------
+  /** @type {Map<number, Notification>} */
   const delivered = new Map();
   let reminderTimer = 0;
 
+  /** @returns {Reminder[]} */
   function reminders() {
     try {
       const list = JSON.parse(storageGet(REMINDER_KEY) || '[]');
@@ -529,10 +710,12 @@
     }
   }
 
+  /** @param {Reminder[]} list */
   function saveReminders(list) {
     storageSet(REMINDER_KEY, JSON.stringify(list));
   }
 
+  /** @param {(reg: ServiceWorkerRegistration | null | undefined) => void} fn */
   function withRegistration(fn) {
     if (navigator.serviceWorker && navigator.serviceWorker.getRegistration) {
       navigator.serviceWorker.getRegistration().then(fn, () => fn(null));
@@ -541,6 +724,7 @@
     }
   }
 
+  /** @param {Reminder} r */
   function show(r) {
     if (!('Notification' in window) || Notification.permission !== 'granted') return;
     withRegistration((reg) => {
@@ -587,18 +771,23 @@
       b.style.transformOrigin = 'top left';
       b.style.transform = `translateX(${window.innerWidth}px) rotate(90deg)`;
     } else {
-      for (const p of ['position', 'top', 'left', 'margin', 'width', 'height', 'transformOrigin', 'transform']) b.style[p] = '';
+      for (const p of /** @type {const} */ (['position', 'top', 'left', 'margin', 'width', 'height', 'transformOrigin', 'transform'])) b.style[p] = '';
     }
   }
   window.addEventListener('resize', turn);
 
   // ---- Capture of the page into RGB, drawn by html-to-image ----------------------------
+  /** @type {Capture | null} */
   let lastCapture = null;
+  /** @type {Promise<CaptureResult> | null} */
   let capturing = null;  // the drawing under way, shared by the captures asked for meanwhile
+  /** @type {Promise<typeof window.htmlToImage> | null} */
   let captureLib = null;
   let captureTicket = 0;
+  /** @type {Map<number, CaptureResult>} */
   const captureResults = new Map();
 
+  /** @param {string} src */
   function loadScript(src) {
     return new Promise((resolve, reject) => {
       const s = document.createElement('script');
@@ -612,6 +801,10 @@
   // The screen as it is seen. A turned page is drawn upright (its own size, the
   // turn left out: drawn with it, half of the picture fell outside), then turned
   // onto a canvas of the screen's size the way the page is turned on it.
+  /**
+   * @param {NonNullable<typeof window.htmlToImage>} h2i
+   * @returns {Promise<HTMLCanvasElement>}
+   */
   async function drawScreen(h2i) {
     const body = document.body;
     if (body.dataset.turned !== 'true') return h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true });
@@ -619,7 +812,7 @@
     const screenCanvas = document.createElement('canvas');
     screenCanvas.width = upright.height;
     screenCanvas.height = upright.width;
-    const ctx = screenCanvas.getContext('2d');
+    const ctx = /** @type {CanvasRenderingContext2D} */ (screenCanvas.getContext('2d')); // a new canvas has one
     ctx.translate(screenCanvas.width, 0);
     ctx.rotate(Math.PI / 2);
     ctx.drawImage(upright, 0, 0);
@@ -634,9 +827,12 @@
       const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
       captureLib = lib;
       capturing = lib
-        .then((h2i) => drawScreen(h2i))
+        .then((h2i) => {
+          if (!h2i) throw new Error('the capture library did not load');
+          return drawScreen(h2i);
+        })
         .then((canvas) => {
-          const ctx = canvas.getContext('2d');
+          const ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
           const { width, height } = canvas;
           const rgba = ctx.getImageData(0, 0, width, height).data;
           const rgb = new Uint8Array(width * height * 3);
@@ -650,7 +846,7 @@
         })
         .catch((e) => {
           console.warn('[tovalo] capture failed:', e);
-          return { failed: true };
+          return /** @type {CaptureResult} */ ({ failed: true });
         })
         .finally(() => {
           capturing = null;
@@ -662,11 +858,23 @@
 
 
   // ---- Page events, queued for the next frame -------------------------------------------
+  /**
+   * The control of set that target is or is inside.
+   * @param {EventTarget | null} target
+   * @param {WeakSet<Element>} set
+   */
   function controlOf(target, set) {
-    for (let el = target; el && el !== document.body; el = el.parentElement) {
+    for (let el = /** @type {HTMLElement | null} */ (target); el && el !== document.body; el = el.parentElement) {
       if (set.has(el)) return el;
     }
     return null;
+  }
+
+  // The game's id of a control; 0, which names no object, for an element the view
+  // never registered (Back may find one by its name alone).
+  /** @param {Element} el */
+  function idOfControl(el) {
+    return idOf.get(el) || 0;
   }
 
   // A press is one pointer sequence on one control, taken at the release. The
@@ -674,23 +882,25 @@
   // lands: an overlay that closed at the release leaves it to the control below,
   // which must not take it as a second press. Keys that press a button arrive as
   // a click of their own (detail 0) and are taken.
+  /** @type {HTMLElement | null} */
   let pressed = null;
   let releasedAt = -Infinity;
+  /** @param {HTMLElement | null} el */
   function press(el) {
-    if (!el || el.disabled) return;
+    if (!el || /** @type {HTMLButtonElement} */ (el).disabled) return;
     askPermissionAt(el);
-    events.push(['click', idOf.get(el), '']);
+    events.push(['click', idOfControl(el), '']);
     soon();
   }
   document.addEventListener('pointerdown', (e) => {
     if (!e.isPrimary) return;
     pressed = controlOf(e.target, buttons);
     // A control that leaves the focus where it is (Add beside the name field).
-    if (pressed && pressed.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
+    if (pressed && pressed.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
   });
   document.addEventListener('mousedown', (e) => {
     const el = controlOf(e.target, buttons);
-    if (el && el.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
+    if (el && el.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
   });
   document.addEventListener('pointercancel', () => {
     pressed = null;
@@ -711,29 +921,34 @@
     }
     press(controlOf(e.target, buttons));
   });
+  // The fields' events: their targets are elements, and a field the view marked has an id.
   document.addEventListener('input', (e) => {
-    if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
+    const el = /** @type {HTMLInputElement} */ (e.target);
+    if (inputs.has(el)) events.push(['input', idOfControl(el), el.value]);
   });
   document.addEventListener('change', (e) => {
-    if (inputs.has(e.target)) {
-      events.push(['change', idOf.get(e.target), '']);
+    const el = /** @type {Element} */ (e.target);
+    if (inputs.has(el)) {
+      events.push(['change', idOfControl(el), '']);
       soon();
     }
   });
   document.addEventListener('focusin', (e) => {
-    if (inputs.has(e.target)) events.push(['focus', idOf.get(e.target), '']);
+    const el = /** @type {Element} */ (e.target);
+    if (inputs.has(el)) events.push(['focus', idOfControl(el), '']);
   });
   document.addEventListener('focusout', (e) => {
-    if (inputs.has(e.target)) events.push(['blur', idOf.get(e.target), '']);
+    const el = /** @type {Element} */ (e.target);
+    if (inputs.has(el)) events.push(['blur', idOfControl(el), '']);
   });
   document.addEventListener('keydown', (e) => {
+    const el = /** @type {HTMLInputElement} */ (e.target);
     // Keys typed into a field are the field's, not the game's.
-    if (e.key && e.key.length === 1 && !inputs.has(e.target)) events.push(['key', 0, e.key]);
-    if (e.key === 'Enter' && inputs.has(e.target) && !e.isComposing) {
-      const el = e.target;
+    if (e.key && e.key.length === 1 && !inputs.has(el)) events.push(['key', 0, e.key]);
+    if (e.key === 'Enter' && inputs.has(el) && !e.isComposing) {
       e.preventDefault();
-      events.push(['input', idOf.get(el), el.value]);
-      events.push(['submit', idOf.get(el), '']);
+      events.push(['input', idOfControl(el), el.value]);
+      events.push(['submit', idOfControl(el), '']);
       // A field whose edit ends on change gives the focus up, so the change event
       // ends the edit; the name field keeps it for the next name.
       if (el.hasAttribute('data-change')) el.blur();
@@ -745,8 +960,9 @@
   // open), one history entry of the game's own sits above the page's. Back pops it
   // and presses the control that steps back; Forward onto a step already taken is
   // undone, so it never brings back a screen that is gone.
+  /** @param {string} name */
   function shownByName(name) {
-    const el = document.querySelector(`[data-name="${name}"]`);
+    const el = /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${name}"]`));
     return el && el.isConnected && !el.hidden ? el : null;
   }
   // The control Back presses now; '' to stay put (the cards are on their way); null
@@ -800,14 +1016,16 @@
     }
     stepHeld = false;
     const name = backControl();
-    const el = name ? shownByName(name) || document.querySelector(`[data-name="${name}"]`) : null;
+    const el = name ? shownByName(name) || /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${name}"]`)) : null;
     if (el) press(el);
     else syncHistory();
   });
 
   // ---- Frames ------------------------------------------------------------------------
+  /** @type {number | null} */
   let last = null;
   let stopped = false;
+  /** @param {number} t */
   function pump(t) {
     if (stopped || !game) return;
     // A hidden tab or a long pause is not game time: at most a quarter second a frame.
@@ -822,6 +1040,7 @@
     }
     syncHistory();
   }
+  /** @param {number} t */
   function tick(t) {
     pump(t);
     if (!stopped) requestAnimationFrame(tick);
@@ -843,6 +1062,7 @@
   });
 
   // ---- Start ------------------------------------------------------------------------
+  /** @param {string} path */
   async function fetchText(path) {
     const r = await fetch(path);
     if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);

@@ -12,15 +12,26 @@
   // The smallest size; below it nothing shrinks, and nothing is ever cut off before it.
   const LAST_PX = 6;
 
+  /** @param {HTMLElement} el */
   function fits(el) {
     return el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1;
   }
 
+  /**
+   * @param {HTMLElement} el
+   * @param {number} px
+   */
   function setSize(el, px) {
     el.style.fontSize = px + "px";
   }
 
   // Largest size in [lo, hi], to half a pixel, at which the text fits; null if none.
+  /**
+   * @param {HTMLElement} el
+   * @param {number} lo
+   * @param {number} hi
+   * @returns {number | null}
+   */
   function largestFit(el, lo, hi) {
     setSize(el, lo);
     if (!fits(el)) return null;
@@ -34,6 +45,7 @@
   }
 
   // Shrinks the text from the size the style sheet gives until it fits its box.
+  /** @param {HTMLElement} el */
   function fit(el) {
     if (!el.isConnected) return;
     el.removeAttribute("data-fit");
@@ -53,20 +65,22 @@
 
   // Card texts, and any other text that must fit its box (the duel's names).
   const FIT = ".card-text, .fit-text";
+  /** @type {Map<HTMLElement, HTMLElement | null>} */
   const cardTexts = new Map(); // text element -> the box it fits
 
   function fitAll() {
-    for (const el of document.querySelectorAll(FIT)) fit(el);
+    for (const el of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll(FIT))) fit(el);
   }
 
   const resizeWatch = typeof ResizeObserver === "function"
     ? new ResizeObserver((entries) => {
       for (const entry of entries) {
-        for (const el of entry.target.querySelectorAll(FIT)) fit(el);
+        for (const el of /** @type {NodeListOf<HTMLElement>} */ (entry.target.querySelectorAll(FIT))) fit(el);
       }
     })
     : null;
 
+  /** @param {HTMLElement} el */
   function adopt(el) {
     if (cardTexts.has(el)) return;
     // The card's box, not the text's: the text's own box follows its content.
@@ -84,13 +98,18 @@
     }
   }
 
+  /**
+   * @param {Node} node
+   * @returns {HTMLElement | null}
+   */
   function cardTextOf(node) {
-    const el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+    const el = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
     return el ? el.closest(FIT) : null;
   }
 
   // ---------- Bottom bar: a "switch" trigger toggles it ----------
 
+  /** @param {Element} el */
   function onTrigger(el) {
     const open = !el.hasAttribute("data-look-open");
     el.toggleAttribute("data-look-open", open);
@@ -107,12 +126,17 @@
     if (toggle) toggle.setAttribute("aria-expanded", "false");
   }
 
+  /**
+   * @param {string | null} oldValue
+   * @param {string} name
+   */
   function hadClass(oldValue, name) {
     return (" " + (oldValue || "") + " ").includes(" " + name + " ");
   }
 
   // ---------- Screen wake lock while the cards are shown ----------
 
+  /** @type {WakeLockSentinel | null} */
   let lock = null;
   let asking = false;
 
@@ -159,6 +183,7 @@
 
   // The roster scrolls to its end when a row comes last (a name typed in), once the
   // row is laid out with its name.
+  /** @param {Element} row */
   function showNewRow(row) {
     const roster = row.parentElement;
     if (!roster || roster.lastElementChild !== row) return;
@@ -167,8 +192,11 @@
     });
   }
 
+  /** @param {MutationRecord[]} records */
   function onMutations(records) {
+    /** @type {Set<HTMLElement>} */
     const refit = new Set();
+    /** @type {MutationRecord[]} */
     const classChanges = [];
     let screenChanged = false;
     let added = false;
@@ -177,20 +205,21 @@
         if (r.attributeName === "data-screen") {
           screenChanged = true;
         } else if (r.attributeName === "hidden") {
-          if (r.target.dataset && r.target.dataset.name === "moremodeScreen" && !r.target.hidden) closeBar();
+          const target = /** @type {HTMLElement} */ (r.target);
+          if (target.dataset && target.dataset.name === "moremodeScreen" && !target.hidden) closeBar();
         } else if (r.attributeName === "class") {
           classChanges.push(r);
         }
         continue;
       }
       if (r.type === "childList") {
-        for (const node of r.addedNodes) {
+        for (const node of /** @type {NodeListOf<HTMLElement>} */ (r.addedNodes)) {
           if (node.nodeType !== Node.ELEMENT_NODE) continue;
           added = true;
           // A name just added comes into sight in the roster's own scroll.
           if (node.matches(".roster > .roster-row")) showNewRow(node);
           if (node.matches(FIT)) adopt(node);
-          for (const el of node.querySelectorAll(FIT)) adopt(el);
+          for (const el of /** @type {NodeListOf<HTMLElement>} */ (node.querySelectorAll(FIT))) adopt(el);
         }
         if (r.removedNodes.length) forget();
       }
@@ -201,9 +230,10 @@
     // "before" for the same element, or the current one. A trigger counts where it appears.
     for (let i = 0; i < classChanges.length; i++) {
       const r = classChanges[i];
-      const next = classChanges.slice(i + 1).find((later) => later.target === r.target);
-      const after = next ? next.oldValue : r.target.getAttribute("class");
-      if (!hadClass(r.oldValue, "trigger-switch") && hadClass(after, "trigger-switch")) onTrigger(r.target);
+      const target = /** @type {Element} */ (r.target);
+      const next = classChanges.slice(i + 1).find((later) => later.target === target);
+      const after = next ? next.oldValue : target.getAttribute("class");
+      if (!hadClass(r.oldValue, "trigger-switch") && hadClass(after, "trigger-switch")) onTrigger(target);
     }
     for (const el of refit) {
       adopt(el);
@@ -226,7 +256,7 @@
       attributeOldValue: true,
       attributeFilter: ["class", "data-screen", "hidden"],
     });
-    for (const el of document.querySelectorAll(FIT)) adopt(el);
+    for (const el of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll(FIT))) adopt(el);
     document.addEventListener("visibilitychange", syncWakeLock);
     syncWakeLock();
     if (document.fonts) {

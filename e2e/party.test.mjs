@@ -35,12 +35,12 @@ async function toCards(page, names = ['Ann', 'Bob'], level = 'btnlevel0') {
 // Next, once the button takes taps again (the card is hidden for half a second).
 async function tapNext(page) {
   await page.waitForFunction(() => !document.querySelector('[data-name="clicknextButton"]').disabled);
-  const before = await cardText(page);
+  const previous = await cardText(page);
   await byName(page, 'clicknextButton').tap();
   await page.waitForFunction((old) => {
     const t = document.querySelector('[data-name="tmpdare"]').textContent.trim();
     return t !== '' && t !== old;
-  }, before);
+  }, previous);
 }
 
 // The card stays what it is for a while (a second press would change it at once).

@@ -1090,8 +1090,8 @@
       });
       const screen = files.layouts.Player ? 'Player' : 'Gameplay';
       if (!game.start(screen, window.location.origin)) throw new Error(`the screen "${screen}" could not be shown`);
-      const boot = document.getElementById('boot');
-      if (boot) boot.hidden = true;
+      const bootBox = document.getElementById('boot');
+      if (bootBox) bootBox.hidden = true;
       document.body.dataset.ready = 'true';
       performance.mark('tovalo-ready');
       requestAnimationFrame(tick);

@@ -112,10 +112,10 @@ const TAP_PROBE = () => {
     current = { tap: e.timeStamp, handled: performance.now(), first: null, text: null, hid: false };
     probe.taps.push(current);
   }, true);
-  document.addEventListener('click', (e) => {
+  document.addEventListener('click', () => {
     if (current && current.click === undefined) current.click = performance.now();
   }, true);
-  new MutationObserver((records) => {
+  new MutationObserver(() => {
     const c = current;
     if (!c) return;
     if (c.first === null) {

@@ -32,6 +32,13 @@ async function toCards(page, names = ['Ann', 'Bob'], level = 'btnlevel0') {
   return waitForCard(page);
 }
 
+// A duel's intro closed, when one is shown.
+async function closeDuel(page) {
+  if (!(await shown(page, 'duelCanvas'))) return;
+  await byName(page, 'btncloseduel').tap();
+  await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
+}
+
 // Next, once the button takes taps again (the card is hidden for half a second).
 async function tapNext(page) {
   await page.waitForFunction(() => !document.querySelector('[data-name="clicknextButton"]').disabled);
@@ -235,10 +242,7 @@ describe('A reload mid-game', () => {
       await toCards(page, players, 'btnlevel3');
       const seen = new Set([await cardText(page)]);
       for (let i = 0; i < 6; ++i) {
-        if (await shown(page, 'duelCanvas')) {
-          await byName(page, 'btncloseduel').tap();
-          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-        }
+        await closeDuel(page);
         await tapNext(page);
         seen.add(await cardText(page));
       }
@@ -256,16 +260,15 @@ describe('A reload mid-game', () => {
 
       // The next cards are new ones, for the next players in turn.
       for (let i = 0; i < 5; ++i) {
-        if (await shown(page, 'duelCanvas')) {
-          await byName(page, 'btncloseduel').tap();
-          await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-        }
+        await closeDuel(page);
         await tapNext(page);
         const next = await cardText(page);
         assert.ok(!seen.has(next), `a card came again: ${next}`);
         seen.add(next);
       }
-      // Ending the game forgets it: the next reload opens the roster.
+      // Ending the game forgets it: the next reload opens the roster. The last card
+      // may be a duel, whose intro covers the bar.
+      await closeDuel(page);
       await (await bottomBarButton(page, 'btnendgame')).tap();
       const yes = byName(page, 'btnconfirmyes');
       if (await yes.count()) await yes.tap();
@@ -418,13 +421,6 @@ describe('Typing a roster with the phone\'s keyboard open', () => {
 describe('Offline play', () => {
   // A card without its sip amounts: what stays the same whatever the draw.
   const skeleton = (text) => text.replace(/\d+/g, '#').replace(/\b(Ann|Bob)\b/g, '@');
-
-  async function closeDuel(page) {
-    if (await shown(page, 'duelCanvas')) {
-      await byName(page, 'btncloseduel').tap();
-      await page.waitForFunction(() => document.querySelector('[data-name="duelCanvas"]').hidden);
-    }
-  }
 
   async function playCards(page, count) {
     const cards = [skeleton(await cardText(page))];

@@ -78,14 +78,14 @@ describe('Tovalo in a phone browser', () => {
       const body = decodeURIComponent((await vote).postData().replace(/\+/g, ' '));
       const id = Number((body.match(/id\s*=\s*(\d+)/) || [])[1]);
       assert.ok(id > 0, `the vote names a challenge: ${body}`);
-      const before = Number(server.sql(`SELECT good FROM Corvane WHERE id = ${id}`));
+      const likesBefore = Number(server.sql(`SELECT good FROM Corvane WHERE id = ${id}`));
       await (await vote).response();
-      let after = before;
-      for (let i = 0; i < 50 && after === before; ++i) {
+      let likes = likesBefore;
+      for (let i = 0; i < 50 && likes === likesBefore; ++i) {
         await page.waitForTimeout(100);
-        after = Number(server.sql(`SELECT good FROM Corvane WHERE id = ${id}`));
+        likes = Number(server.sql(`SELECT good FROM Corvane WHERE id = ${id}`));
       }
-      assert.ok(after >= 1, `challenge ${id} has ${after} likes`);
+      assert.ok(likes >= 1, `challenge ${id} has ${likes} likes`);
     });
   });
 

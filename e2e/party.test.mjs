@@ -56,13 +56,13 @@ async function closeDuel(page) {
 // round again with the very same text.
 async function tapNext(page) {
   await page.waitForFunction(() => !document.querySelector('[data-name="clicknextButton"]').disabled);
-  const before = await cardText(page);
+  const previous = await cardText(page);
   await byName(page, 'clicknextButton').tap();
   await page.waitForFunction((old) => {
     const t = document.querySelector('[data-name="tmpdare"]').textContent.trim();
     return (t !== '' && t !== old) || document.querySelector('[data-name="clicknextButton"]').disabled;
-  }, before).catch(async (e) => {
-    throw new Error(`the tap on next changed nothing (${e.message}): ${JSON.stringify(await tapState(page))}, card "${before}"`);
+  }, previous).catch(async (e) => {
+    throw new Error(`the tap on next changed nothing (${e.message}): ${JSON.stringify(await tapState(page))}, card "${previous}"`);
   });
 }
 

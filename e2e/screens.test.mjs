@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  addPlayers, appDir, bottomBarButton, byName, cardText, openApp, runFlow, setSips, startServerAndBrowser,
+  addPlayers, appDir, byName, cardText, openApp, runFlow, setSips, startServerAndBrowser,
   stopServerAndBrowser, waitForCard,
   leaveCards,
 } from './support.mjs';

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native build under AddressSanitizer
 # and UndefinedBehaviorSanitizer (game, engine, server against SQLite and a
-# throw-away PostgreSQL), the fuzz targets for a bounded time, the web app built
-# with emscripten, and the end-to-end flows in chromium against a real server.
+# throw-away PostgreSQL), the fuzz targets for a bounded time, the page's scripts
+# type-checked and linted, the web app built with emscripten, and the end-to-end
+# flows in chromium against a real server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,6 +47,10 @@ ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
 
 echo "== npm packages of the web app and its tests"
 npm ci --no-audit --no-fund
+
+echo "== the page's scripts: type check (tsc) and lint (eslint)"
+npm run --silent typecheck
+npm run --silent lint
 
 echo "== WebAssembly: the web app"
 emcmake cmake -S . -B build/wasm -G Ninja -DTOVALO_SERVER=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null

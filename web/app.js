@@ -4,26 +4,65 @@
 // put on the page as text nodes, never parsed as markup.
 'use strict';
 
+/**
+ * An element of a layout as the game reads it: tag, attributes, own text, its key
+ * among the pristine elements (what `create` and `bind` name), its children.
+ * @typedef {{ tag: string, attrs: [string, string][], text: string, key: number, children: LayoutNode[] }} LayoutNode
+ */
+/**
+ * A game object's id on the page: the game's id as a double (exact to 2^53); 0 is none.
+ * @typedef {number} ObjectId
+ */
+/**
+ * What the page tells the game at its next frame (platform/web/Main.cpp reads it):
+ * a control pressed, a field's text, its edit ended or submitted, its focus; a key
+ * typed outside a field; the answer to a permission question, by its token.
+ * @typedef {['click' | 'change' | 'submit' | 'focus' | 'blur', ObjectId, ''] | ['input', ObjectId, string] | ['key', 0, string] | ['permission', number, boolean]} PageEvent
+ */
+/**
+ * A reminder kept in localStorage until it is shown; due in epoch milliseconds.
+ * @typedef {{ id: number, title: string, body: string, due: number }} Reminder
+ */
+/**
+ * The screen drawn into RGB rows of width pixels, or a capture that failed.
+ * @typedef {{ failed: false, width: number, height: number, rgb: Uint8Array }} Capture
+ * @typedef {Capture | { failed: true }} CaptureResult
+ */
+
 (() => {
-  const files = JSON.parse(document.getElementById('tovalo-files').textContent);
+  const filesTag = document.getElementById('tovalo-files');
+  /** @type {{ js: string, wasm: string, capture?: string, first: string, layouts: Record<string, string>, languages: Record<string, string>, browser: Record<string, string> }} */
+  const files = JSON.parse((filesTag && filesTag.textContent) || '{}');
   const LANGUAGE_KEY = 'tovalo.language';
   const PREF_PREFIX = 'tovalo.pref.';
   const REMINDER_KEY = 'tovalo.reminders';
 
+  /** @type {TovaloGame | null} */
   let game = null;
+  /** @type {PageEvent[]} */
   let events = [];
+  /** @type {Record<string, string>} */
   const layoutTexts = {};
+  /** @type {Record<string, string>} */
   const languageTexts = {};
+  /** @type {Record<string, LayoutNode>} */
   const parsed = {};
+  /** @type {HTMLElement[]} */
   const pristine = [];
+  // The view's mirror: the element that stands for each game object on the page.
+  /** @type {Map<ObjectId, HTMLElement>} */
   const elements = new Map();
+  /** @type {WeakMap<Element, ObjectId>} */
   const idOf = new WeakMap();
+  /** @type {WeakSet<Element>} */
   const buttons = new WeakSet();
+  /** @type {WeakSet<Element>} */
   const inputs = new WeakSet();
   let volume = 1;
   let storageWarned = false;
 
   // ---- Failure: a message instead of a blank page ----------------------------
+  /** @param {unknown} why */
   function fail(why) {
     const box = document.getElementById('boot') || document.body.appendChild(document.createElement('div'));
     box.id = 'boot';
@@ -42,12 +81,14 @@
     console.warn('[tovalo] start failed:', why);
   }
 
+  /** @param {{ name?: string } | null | undefined} e what the storage threw (a DOMException) */
   function warnStorage(e) {
     if (storageWarned) return;
     storageWarned = true;
     console.warn('[tovalo] storage unavailable, playing on from memory:', e && e.name ? e.name : e);
   }
 
+  /** @param {string} key */
   function storageGet(key) {
     try {
       return window.localStorage.getItem(key);
@@ -57,6 +98,10 @@
     }
   }
 
+  /**
+   * @param {string} key
+   * @param {string} value
+   */
   function storageSet(key, value) {
     try {
       window.localStorage.setItem(key, value);
@@ -67,6 +112,7 @@
     }
   }
 
+  /** @param {string} key */
   function storageRemove(key) {
     try {
       window.localStorage.removeItem(key);
@@ -78,8 +124,10 @@
   // ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
   // A run from U+2068 to U+2069 (a player's name) is plain text in its own <bdi>:
   // tags in it show as written and its direction stays inside it.
+  /** @param {string} text */
   function richText(text) {
     const frag = document.createDocumentFragment();
+    /** @type {(DocumentFragment | HTMLElement)[]} */
     const stack = [frag];
     const top = () => stack[stack.length - 1];
     const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>|\u2068([^\u2069]*)\u2069?/g;
@@ -112,9 +160,15 @@
   }
 
   // ---- Web answers, read up to a limit ----------------------------------------------
+  /** @type {Map<number, AbortController>} */
   const transfers = new Map(); // id -> AbortController of a fetch under way
 
   // The body as UTF-8 text; null once it passes limit bytes (the read is cancelled).
+  /**
+   * @param {Response} r
+   * @param {number} limit
+   * @returns {Promise<string | null>}
+   */
   async function readText(r, limit) {
     if (!r.body || typeof r.body.getReader !== 'function') {
       const text = await r.text();
@@ -145,21 +199,31 @@
   // ---- Layouts --------------------------------------------------------------------
   const SKIPPED = new Set(['script', 'style', 'link', 'meta', 'title', 'template']);
 
+  /**
+   * @param {HTMLElement} el
+   * @returns {LayoutNode}
+   */
   function describe(el) {
     const key = pristine.length;
     pristine.push(el);
     el.setAttribute('data-tv-key', String(key));
     let text = '';
+    /** @type {LayoutNode[]} */
     const children = [];
     for (const node of el.childNodes) {
-      if (node.nodeType === Node.TEXT_NODE) text += node.data;
-      else if (node.nodeType === Node.ELEMENT_NODE && !SKIPPED.has(node.localName)) children.push(describe(node));
+      if (node.nodeType === Node.TEXT_NODE) text += /** @type {Text} */ (node).data;
+      else if (node.nodeType === Node.ELEMENT_NODE && !SKIPPED.has(/** @type {HTMLElement} */ (node).localName)) children.push(describe(/** @type {HTMLElement} */ (node)));
     }
+    /** @type {[string, string][]} */
     const attrs = [];
     for (const a of el.attributes) if (a.name !== 'data-tv-key') attrs.push([a.name, a.value]);
     return { tag: el.localName, attrs, text, key, children };
   }
 
+  /**
+   * @param {string} screen
+   * @returns {LayoutNode | null}
+   */
   function layoutTree(screen) {
     if (parsed[screen]) return parsed[screen];
     const html = layoutTexts[screen];
@@ -171,6 +235,10 @@
   }
 
   // ---- The view ---------------------------------------------------------------------
+  /**
+   * @param {ObjectId} id
+   * @param {HTMLElement} el
+   */
   function register(id, el) {
     elements.set(id, el);
     idOf.set(el, id);
@@ -180,14 +248,22 @@
     'setDisabled', 'setAttr', 'focus', 'setColor', 'setPicture', 'animBool', 'animTrigger', 'animState', 'playAudio']);
   const host = {
     layoutTree,
+    /** @param {string} name */
     screen(name) {
       document.body.dataset.screen = name;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {number} key the layout element it copies
+     * @param {ObjectId} parentId 0: the page's body
+     * @param {ObjectId} beforeId 0: after its siblings
+     * @param {boolean} copy a copy of a template, shown as any other object
+     */
     create(id, key, parentId, beforeId, copy) {
       const el = document.importNode(pristine[key], true);
       if (copy) el.removeAttribute('data-template');
       // Sounds load when first played, not with the screen.
-      for (const a of [el, ...el.querySelectorAll('audio')]) if (a.localName === 'audio') a.preload = 'none';
+      for (const a of [el, ...el.querySelectorAll('audio')]) if (a.localName === 'audio') /** @type {HTMLAudioElement} */ (a).preload = 'none';
       register(id, el);
       const parent = parentId ? elements.get(parentId) : document.body;
       if (!parent) return;
@@ -196,28 +272,47 @@
       else if (!parentId) parent.insertBefore(el, document.getElementById('boot-end'));
       else parent.append(el);
     },
+    /**
+     * @param {ObjectId} rootId
+     * @param {ObjectId} id
+     * @param {number} key
+     */
     bind(rootId, id, key) {
       const root = elements.get(rootId);
-      const el = root && root.querySelector(`[data-tv-key="${key}"]`);
+      const el = /** @type {HTMLElement | null | undefined} */ (root && root.querySelector(`[data-tv-key="${key}"]`));
       if (!el) return false;
       register(id, el);
       return true;
     },
+    /** @param {ObjectId} id */
     destroy(id) {
       const el = elements.get(id);
       if (el) el.remove();
       elements.delete(id);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} isButton
+     * @param {boolean} isInput
+     */
     markControl(id, isButton, isInput) {
       const el = elements.get(id);
       if (!el) return;
       if (isButton) buttons.add(el);
       if (isInput) inputs.add(el);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} hidden
+     */
     setHidden(id, hidden) {
       const el = elements.get(id);
       if (el && el.hidden !== hidden) el.hidden = hidden;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} text rich text
+     */
     setText(id, text) {
       const el = elements.get(id);
       if (!el) return;
@@ -229,44 +324,78 @@
       for (const node of [...el.childNodes]) if (node.nodeType === Node.TEXT_NODE) node.remove();
       el.prepend(richText(text));
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} text
+     */
     setValue(id, text) {
-      const el = elements.get(id);
+      const el = /** @type {HTMLInputElement | undefined} */ (elements.get(id));
       if (el && el.value !== text) el.value = text;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} disabled
+     */
     setDisabled(id, disabled) {
       const el = elements.get(id);
       if (!el) return;
       if ('disabled' in el) el.disabled = disabled;
       else el.setAttribute('aria-disabled', String(disabled));
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     * @param {string} value
+     */
     setAttr(id, name, value) {
       const el = elements.get(id);
       if (el) el.setAttribute(name, value);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {boolean} on
+     */
     focus(id, on) {
       const el = elements.get(id);
       if (!el) return;
       if (on) el.focus({ preventScroll: true });
       else if (document.activeElement === el) el.blur();
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} css
+     */
     setColor(id, css) {
       const el = elements.get(id);
       if (el) el.style.backgroundColor = css;
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} src '' for none
+     */
     setPicture(id, src) {
       const el = elements.get(id);
       if (!el) return;
       if (el.localName === 'img') {
-        if (src) el.src = src;
+        if (src) /** @type {HTMLImageElement} */ (el).src = src;
         else el.removeAttribute('src');
       } else {
         el.style.backgroundImage = src ? `url(${JSON.stringify(src)})` : '';
       }
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     * @param {boolean} value
+     */
     animBool(id, name, value) {
       const el = elements.get(id);
       if (el) el.classList.toggle(`anim-${name}`, value);
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     */
     animTrigger(id, name) {
       const el = elements.get(id);
       if (!el) return;
@@ -284,6 +413,10 @@
         });
       }
     },
+    /**
+     * @param {ObjectId} id
+     * @param {string} name
+     */
     animState(id, name) {
       const el = elements.get(id);
       if (!el) return;
@@ -293,8 +426,9 @@
       if (again) void el.offsetWidth;
       el.classList.add(cls);
     },
+    /** @param {ObjectId} id */
     playAudio(id) {
-      const el = elements.get(id);
+      const el = /** @type {HTMLMediaElement | undefined} */ (elements.get(id));
       if (!el || typeof el.play !== 'function') return;
       el.volume = volume;
       try {
@@ -305,15 +439,24 @@
       const played = el.play();
       if (played && played.catch) played.catch(() => {}); // a page not yet touched may not play sound
     },
-    // The view's changes of a frame, in the game's order, in one pass.
+    // The night's recap: its picture, shared or downloaded (a section below).
+    captureElementStart,
+    shareFile,
+    /**
+     * The view's changes of a frame, in the game's order, in one pass.
+     * @param {string} text a JSON list of [verb, ...arguments]
+     */
     apply(text) {
+      /** @type {Record<string, (...args: any[]) => unknown>} */
+      const calls = /** @type {any} */ (host);
       for (const [verb, ...args] of JSON.parse(text)) {
-        if (VIEW_CALLS.has(verb)) host[verb](...args);
+        if (VIEW_CALLS.has(verb)) calls[verb](...args);
       }
     },
 
     // ---- Preferences: 'i' integers and 's' texts apart -----------------------------
     prefsLoad() {
+      /** @type {([string, 'i', number] | [string, 's', string])[]} */
       const out = [];
       try {
         const store = window.localStorage;
@@ -335,9 +478,15 @@
       }
       return out;
     },
+    /**
+     * @param {string} key
+     * @param {'i' | 's'} type
+     * @param {string} value
+     */
     prefsWrite(key, type, value) {
       storageSet(PREF_PREFIX + key, type + value);
     },
+    /** @param {string} key */
     prefsDelete(key) {
       storageRemove(PREF_PREFIX + key);
     },
@@ -345,12 +494,20 @@
     // ---- Web -------------------------------------------------------------------------
     // An answer longer than limit bytes is refused as soon as that shows: by its
     // Content-Length, else while it is read.
+    /**
+     * @param {number} id
+     * @param {string} url
+     * @param {string} body the form, encoded
+     * @param {number} limit bytes
+     */
     fetchPost(id, url, body, limit) {
       const control = new AbortController();
       transfers.set(id, control);
+      /** @type {(ok: boolean, status: number, text: string, error: string) => void} */
       const finish = (ok, status, text, error) => {
-        if (transfers.delete(id)) game.webDone(id, ok, status, text, error);
+        if (transfers.delete(id) && game) game.webDone(id, ok, status, text, error);
       };
+      /** @param {Response} r */
       const tooLarge = (r) => {
         control.abort();
         finish(false, r.status, '', `the answer is larger than ${limit} bytes`);
@@ -372,6 +529,7 @@
         .catch((e) => finish(false, 0, '', String((e && e.message) || e)));
     },
     // The game gave the transfer up.
+    /** @param {number} id */
     fetchAbort(id) {
       const control = transfers.get(id);
       transfers.delete(id);
@@ -385,9 +543,11 @@
     storedLanguage() {
       return storageGet(LANGUAGE_KEY) || '';
     },
+    /** @param {string} name */
     storeLanguage(name) {
       storageSet(LANGUAGE_KEY, name);
     },
+    /** @param {string} code */
     pageLanguage(code) {
       document.documentElement.lang = code;
     },
@@ -403,24 +563,38 @@
     randomSeed() {
       return crypto.getRandomValues(new Uint32Array(1))[0];
     },
+    /** @param {string} url */
     openUrl(url) {
       window.open(url, '_blank', 'noopener,noreferrer');
     },
+    /** @param {string} line */
     log(line) {
       console.log(`[tovalo] ${line}`);
     },
+    /**
+     * @param {string} name
+     * @param {Record<string, string>} fields
+     */
     analyticsEvent(name, fields) {
       console.info('[tovalo] event', name, fields);
     },
 
     // ---- Notifications ---------------------------------------------------------------
+    /** @param {number} token */
     notifyPermission(token) {
+      /** @param {boolean} granted */
       const answer = (granted) => events.push(['permission', token, granted]);
       if (!('Notification' in window)) return answer(false);
       if (Notification.permission !== 'default') return answer(Notification.permission === 'granted');
       // Never by itself at load: the browser asks at the next tap that explains it.
       permissionWaiting.push(answer);
     },
+    /**
+     * @param {number} id
+     * @param {string} title
+     * @param {string} body
+     * @param {number} delaySeconds
+     */
     notifySchedule(id, title, body, delaySeconds) {
       const list = reminders().filter((r) => r.id !== id);
       list.push({ id, title, body, due: Date.now() + delaySeconds * 1000 });
@@ -433,10 +607,12 @@
       if (Notification.permission !== 'granted') return `notifications are ${Notification.permission === 'denied' ? 'blocked' : 'not allowed yet'} in this browser`;
       return '';
     },
+    /** @param {number} id */
     notifyRemovePending(id) {
       saveReminders(reminders().filter((r) => r.id !== id));
       armReminders();
     },
+    /** @param {number} id */
     notifyRemoveDelivered(id) {
       withRegistration((reg) => {
         if (!reg) return;
@@ -452,12 +628,17 @@
       return startCapture();
     },
     // null while the capture is drawing; then its image, or { failed: true }.
+    /** @param {number} ticket */
     captureResult(ticket) {
       const r = captureResults.get(ticket);
       if (r === undefined) return null;
       captureResults.delete(ticket);
       return r;
     },
+    /**
+     * @param {string} name
+     * @param {Uint8Array} bytes a view of the game's memory: copied before the game goes on
+     */
     download(name, bytes) {
       try {
         const blob = new Blob([bytes.slice()], { type: 'application/octet-stream' });
@@ -476,37 +657,43 @@
         return `the download could not start: ${(e && e.message) || e}`;
       }
     },
+    /** @param {'portrait' | 'landscape-left'} orientation */
     setOrientation(orientation) {
       document.body.dataset.orientation = orientation;
       wantLandscape = orientation !== 'portrait';
       const lock = screen.orientation && screen.orientation.lock;
       if (lock) {
-        screen.orientation.lock(wantLandscape ? 'landscape-primary' : 'portrait-primary').then(turn, turn);
+        lock.call(screen.orientation, wantLandscape ? 'landscape-primary' : 'portrait-primary').then(turn, turn);
       }
       turn();
     },
+    /** @param {number} v 0 to 1 */
     setVolume(v) {
       volume = Math.min(1, Math.max(0, v));
       for (const a of document.querySelectorAll('audio')) a.volume = volume;
     },
     // Whether the screen shown asks to stay on (its layout's data-keep-awake): the
     // page's wake lock follows this attribute.
+    /** @param {boolean} on */
     keepAwake(on) {
       document.body.toggleAttribute('data-keep-awake', on);
     },
   };
   // For the bench: the game's memory, which only ever grows.
-  host.wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);
+  /** @type {typeof host & { wasmMemoryBytes?: () => number }} */ (host).wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);
   window.tovaloHost = host;
 
   // ---- The notification permission: asked at a tap, inside its gesture -----------------
   // The warning's OK (a responsible evening, reminders of the next one) or the next card.
   const PERMISSION_TAPS = new Set(['btnwarningok', 'clicknextButton']);
+  /** @type {((granted: boolean) => void)[]} */
   let permissionWaiting = [];
+  /** @param {HTMLElement} el */
   function askPermissionAt(el) {
-    if (!permissionWaiting.length || !el.dataset || !PERMISSION_TAPS.has(el.dataset.name)) return;
+    if (!permissionWaiting.length || !el.dataset || !PERMISSION_TAPS.has(el.dataset.name || '')) return;
     const waiting = permissionWaiting;
     permissionWaiting = [];
+    /** @param {boolean} granted */
     const answer = (granted) => waiting.forEach((a) => a(granted));
     try {
       Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
@@ -516,9 +703,11 @@
   }
 
   // ---- Reminders: due times in localStorage, shown while the page is open -------------
+  /** @type {Map<number, Notification>} */
   const delivered = new Map();
   let reminderTimer = 0;
 
+  /** @returns {Reminder[]} */
   function reminders() {
     try {
       const list = JSON.parse(storageGet(REMINDER_KEY) || '[]');
@@ -528,10 +717,12 @@
     }
   }
 
+  /** @param {Reminder[]} list */
   function saveReminders(list) {
     storageSet(REMINDER_KEY, JSON.stringify(list));
   }
 
+  /** @param {(reg: ServiceWorkerRegistration | null | undefined) => void} fn */
   function withRegistration(fn) {
     if (navigator.serviceWorker && navigator.serviceWorker.getRegistration) {
       navigator.serviceWorker.getRegistration().then(fn, () => fn(null));
@@ -540,6 +731,7 @@
     }
   }
 
+  /** @param {Reminder} r */
   function show(r) {
     if (!('Notification' in window) || Notification.permission !== 'granted') return;
     withRegistration((reg) => {
@@ -586,17 +778,21 @@
       b.style.transformOrigin = 'top left';
       b.style.transform = `translateX(${window.innerWidth}px) rotate(90deg)`;
     } else {
-      for (const p of ['position', 'top', 'left', 'margin', 'width', 'height', 'transformOrigin', 'transform']) b.style[p] = '';
+      for (const p of /** @type {const} */ (['position', 'top', 'left', 'margin', 'width', 'height', 'transformOrigin', 'transform'])) b.style[p] = '';
     }
   }
   window.addEventListener('resize', turn);
 
   // ---- Capture of the page into RGB, drawn by html-to-image ----------------------------
+  /** @type {Promise<CaptureResult> | null} */
   let capturing = null;  // the drawing under way, shared by the captures asked for meanwhile
+  /** @type {Promise<typeof window.htmlToImage> | null} */
   let captureLib = null;
   let captureTicket = 0;
+  /** @type {Map<number, CaptureResult>} */
   const captureResults = new Map();
 
+  /** @param {string} src */
   function loadScript(src) {
     return new Promise((resolve, reject) => {
       const s = document.createElement('script');
@@ -610,6 +806,10 @@
   // The screen as it is seen. A turned page is drawn upright (its own size, the
   // turn left out: drawn with it, half of the picture fell outside), then turned
   // onto a canvas of the screen's size the way the page is turned on it.
+  /**
+   * @param {NonNullable<typeof window.htmlToImage>} h2i
+   * @returns {Promise<HTMLCanvasElement>}
+   */
   async function drawScreen(h2i) {
     const body = document.body;
     if (body.dataset.turned !== 'true') return h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true });
@@ -617,7 +817,7 @@
     const screenCanvas = document.createElement('canvas');
     screenCanvas.width = upright.height;
     screenCanvas.height = upright.width;
-    const ctx = screenCanvas.getContext('2d');
+    const ctx = /** @type {CanvasRenderingContext2D} */ (screenCanvas.getContext('2d')); // a new canvas has one
     ctx.translate(screenCanvas.width, 0);
     ctx.rotate(Math.PI / 2);
     ctx.drawImage(upright, 0, 0);
@@ -632,9 +832,12 @@
       const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
       captureLib = lib;
       capturing = lib
-        .then((h2i) => drawScreen(h2i))
+        .then((h2i) => {
+          if (!h2i) throw new Error('the capture library did not load');
+          return drawScreen(h2i);
+        })
         .then((canvas) => {
-          const ctx = canvas.getContext('2d');
+          const ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
           const { width, height } = canvas;
           const rgba = ctx.getImageData(0, 0, width, height).data;
           const rgb = new Uint8Array(width * height * 3);
@@ -647,7 +850,7 @@
         })
         .catch((e) => {
           console.warn('[tovalo] capture failed:', e);
-          return { failed: true };
+          return /** @type {CaptureResult} */ ({ failed: true });
         })
         .finally(() => {
           capturing = null;
@@ -661,38 +864,47 @@
   // ---- The night's recap: a picture of one element, shared or downloaded --------------
   // The element is drawn on its own (no turn: the recap shows upright) under a ticket
   // that captureResult answers like a capture of the screen.
-  host.captureElementStart = (id) => {
+  /** @param {ObjectId} id */
+  function captureElementStart(id) {
     const ticket = ++captureTicket;
     const el = elements.get(id);
     const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
     captureLib = lib;
     lib
       .then((h2i) => {
+        if (!h2i) throw new Error('the capture library did not load');
         if (!el || !el.isConnected) throw new Error('the element to draw is not on the page');
         return h2i.toCanvas(el, { pixelRatio: 2, skipFonts: true });
       })
       .then((canvas) => {
         const { width, height } = canvas;
-        const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+        const context = canvas.getContext('2d');
+        if (!context) throw new Error('no 2D drawing on this page');
+        const rgba = context.getImageData(0, 0, width, height).data;
         const rgb = new Uint8Array(width * height * 3);
         for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
           rgb[j] = rgba[i];
           rgb[j + 1] = rgba[i + 1];
           rgb[j + 2] = rgba[i + 2];
         }
-        return { failed: false, width, height, rgb };
+        return /** @type {CaptureResult} */ ({ failed: false, width, height, rgb });
       })
       .catch((e) => {
         console.warn('[tovalo] capture failed:', e);
-        return { failed: true };
+        return /** @type {CaptureResult} */ ({ failed: true });
       })
       .then((r) => captureResults.set(ticket, r));
     return ticket;
-  };
+  }
   // The share sheet with the file where the browser shares files (it must be called
   // inside the tap, so the picture is made beforehand); a download otherwise, and
   // when sharing fails for another reason than the player's own cancel.
-  host.shareFile = (name, view, title) => {
+  /**
+   * @param {string} name
+   * @param {Uint8Array} view
+   * @param {string} title
+   */
+  function shareFile(name, view, title) {
     // A view of the game's memory: copied now, before the game goes on.
     const bytes = view.slice();
     let file = null;
@@ -704,11 +916,11 @@
     const data = file ? { files: [file], title } : null;
     let canShare = false;
     try {
-      canShare = !!(data && navigator.canShare && navigator.share && navigator.canShare(data));
+      canShare = !!(data && typeof navigator.canShare === 'function' && typeof navigator.share === 'function' && navigator.canShare(data));
     } catch (e) {
       canShare = false;
     }
-    if (!canShare) return host.download(name, bytes);
+    if (!canShare || !data) return host.download(name, bytes);
     try {
       navigator.share(data).catch((e) => {
         if (e && e.name === 'AbortError') return;
@@ -719,14 +931,26 @@
       return host.download(name, bytes);
     }
     return '';
-  };
+  }
 
   // ---- Page events, queued for the next frame -------------------------------------------
+  /**
+   * The control of set that target is or is inside.
+   * @param {EventTarget | null} target
+   * @param {WeakSet<Element>} set
+   */
   function controlOf(target, set) {
-    for (let el = target; el && el !== document.body; el = el.parentElement) {
+    for (let el = /** @type {HTMLElement | null} */ (target); el && el !== document.body; el = el.parentElement) {
       if (set.has(el)) return el;
     }
     return null;
+  }
+
+  // The game's id of a control; 0, which names no object, for an element the view
+  // never registered (Back may find one by its name alone).
+  /** @param {Element} el */
+  function idOfControl(el) {
+    return idOf.get(el) || 0;
   }
 
   // A press is one pointer sequence on one control, taken at the release. The
@@ -734,23 +958,25 @@
   // lands: an overlay that closed at the release leaves it to the control below,
   // which must not take it as a second press. Keys that press a button arrive as
   // a click of their own (detail 0) and are taken.
+  /** @type {HTMLElement | null} */
   let pressed = null;
   let releasedAt = -Infinity;
+  /** @param {HTMLElement | null} el */
   function press(el) {
-    if (!el || el.disabled) return;
+    if (!el || /** @type {HTMLButtonElement} */ (el).disabled) return;
     askPermissionAt(el);
-    events.push(['click', idOf.get(el), '']);
+    events.push(['click', idOfControl(el), '']);
     soon();
   }
   document.addEventListener('pointerdown', (e) => {
     if (!e.isPrimary) return;
     pressed = controlOf(e.target, buttons);
     // A control that leaves the focus where it is (Add beside the name field).
-    if (pressed && pressed.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
+    if (pressed && pressed.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
   });
   document.addEventListener('mousedown', (e) => {
     const el = controlOf(e.target, buttons);
-    if (el && el.hasAttribute('data-keep-focus') && inputs.has(document.activeElement)) e.preventDefault();
+    if (el && el.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
   });
   document.addEventListener('pointercancel', () => {
     pressed = null;
@@ -771,29 +997,34 @@
     }
     press(controlOf(e.target, buttons));
   });
+  // The fields' events: their targets are elements, and a field the view marked has an id.
   document.addEventListener('input', (e) => {
-    if (inputs.has(e.target)) events.push(['input', idOf.get(e.target), e.target.value]);
+    const el = /** @type {HTMLInputElement} */ (e.target);
+    if (inputs.has(el)) events.push(['input', idOfControl(el), el.value]);
   });
   document.addEventListener('change', (e) => {
-    if (inputs.has(e.target)) {
-      events.push(['change', idOf.get(e.target), '']);
+    const el = /** @type {Element} */ (e.target);
+    if (inputs.has(el)) {
+      events.push(['change', idOfControl(el), '']);
       soon();
     }
   });
   document.addEventListener('focusin', (e) => {
-    if (inputs.has(e.target)) events.push(['focus', idOf.get(e.target), '']);
+    const el = /** @type {Element} */ (e.target);
+    if (inputs.has(el)) events.push(['focus', idOfControl(el), '']);
   });
   document.addEventListener('focusout', (e) => {
-    if (inputs.has(e.target)) events.push(['blur', idOf.get(e.target), '']);
+    const el = /** @type {Element} */ (e.target);
+    if (inputs.has(el)) events.push(['blur', idOfControl(el), '']);
   });
   document.addEventListener('keydown', (e) => {
+    const el = /** @type {HTMLInputElement} */ (e.target);
     // Keys typed into a field are the field's, not the game's.
-    if (e.key && e.key.length === 1 && !inputs.has(e.target)) events.push(['key', 0, e.key]);
-    if (e.key === 'Enter' && inputs.has(e.target) && !e.isComposing) {
-      const el = e.target;
+    if (e.key && e.key.length === 1 && !inputs.has(el)) events.push(['key', 0, e.key]);
+    if (e.key === 'Enter' && inputs.has(el) && !e.isComposing) {
       e.preventDefault();
-      events.push(['input', idOf.get(el), el.value]);
-      events.push(['submit', idOf.get(el), '']);
+      events.push(['input', idOfControl(el), el.value]);
+      events.push(['submit', idOfControl(el), '']);
       // A field whose edit ends on change gives the focus up, so the change event
       // ends the edit; the name field keeps it for the next name.
       if (el.hasAttribute('data-change')) el.blur();
@@ -805,8 +1036,9 @@
   // open), one history entry of the game's own sits above the page's. Back pops it
   // and presses the control that steps back; Forward onto a step already taken is
   // undone, so it never brings back a screen that is gone.
+  /** @param {string} name */
   function shownByName(name) {
-    const el = document.querySelector(`[data-name="${name}"]`);
+    const el = /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${name}"]`));
     return el && el.isConnected && !el.hidden ? el : null;
   }
   // The control Back presses now; '' to stay put (the cards are on their way); null
@@ -861,14 +1093,16 @@
     }
     stepHeld = false;
     const name = backControl();
-    const el = name ? shownByName(name) || document.querySelector(`[data-name="${name}"]`) : null;
+    const el = name ? shownByName(name) || /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${name}"]`)) : null;
     if (el) press(el);
     else syncHistory();
   });
 
   // ---- Frames ------------------------------------------------------------------------
+  /** @type {number | null} */
   let last = null;
   let stopped = false;
+  /** @param {number} t */
   function pump(t) {
     if (stopped || !game) return;
     // A hidden tab or a long pause is not game time: at most a quarter second a frame.
@@ -893,6 +1127,7 @@
   function armWake() {
     clearTimeout(wakeTimer);
     wakeTimer = 0;
+    if (!game) return;
     const seconds = game.nextWake();
     if (seconds < 0 || seconds > 60 || document.hidden) return;
     wakeTimer = setTimeout(() => {
@@ -900,6 +1135,7 @@
       if (!document.hidden) pump(performance.now());
     }, seconds * 1000 + 1);
   }
+  /** @param {number} t */
   function tick(t) {
     pump(t);
     if (!stopped) requestAnimationFrame(tick);
@@ -921,6 +1157,7 @@
   });
 
   // ---- Start ------------------------------------------------------------------------
+  /** @param {string} path */
   async function fetchText(path) {
     const r = await fetch(path);
     if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);
@@ -943,7 +1180,7 @@
   function loadOtherLanguages() {
     for (const [name, path] of Object.entries(files.languages)) {
       if (name in languageTexts) continue;
-      languageTexts[name] = null;
+      languageTexts[name] = '';
       fetchText(path).then((text) => {
         languageTexts[name] = text;
         if (game && !stopped) game.addLanguage(name, text);
@@ -974,8 +1211,8 @@
       });
       const screen = files.first;
       if (!game.start(screen, window.location.origin)) throw new Error(`the screen "${screen}" could not be shown`);
-      const boot = document.getElementById('boot');
-      if (boot) boot.hidden = true;
+      const bootBox = document.getElementById('boot');
+      if (bootBox) bootBox.hidden = true;
       document.body.dataset.ready = 'true';
       performance.mark('tovalo-ready');
       window.dispatchEvent(new Event('tovalo-ready'));

@@ -13,15 +13,26 @@
   // The smallest size; below it nothing shrinks, and nothing is ever cut off before it.
   const LAST_PX = 6;
 
+  /** @param {HTMLElement} el */
   function fits(el) {
     return el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1;
   }
 
+  /**
+   * @param {HTMLElement} el
+   * @param {number} px
+   */
   function setSize(el, px) {
     el.style.fontSize = px + "px";
   }
 
   // Largest size in [lo, hi], to half a pixel, at which the text fits; null if none.
+  /**
+   * @param {HTMLElement} el
+   * @param {number} lo
+   * @param {number} hi
+   * @returns {number | null}
+   */
   function largestFit(el, lo, hi) {
     setSize(el, lo);
     if (!fits(el)) return null;
@@ -35,6 +46,7 @@
   }
 
   // Shrinks the text from the size the style sheet gives until it fits its box.
+  /** @param {HTMLElement} el */
   function fit(el) {
     if (!el.isConnected) return;
     el.removeAttribute("data-fit");
@@ -54,20 +66,22 @@
 
   // Card texts, and any other text that must fit its box (the duel's names).
   const FIT = ".card-text, .fit-text";
+  /** @type {Map<HTMLElement, HTMLElement | null>} */
   const cardTexts = new Map(); // text element -> the box it fits
 
   function fitAll() {
-    for (const el of document.querySelectorAll(FIT)) fit(el);
+    for (const el of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll(FIT))) fit(el);
   }
 
   const resizeWatch = typeof ResizeObserver === "function"
     ? new ResizeObserver((entries) => {
       for (const entry of entries) {
-        for (const el of entry.target.querySelectorAll(FIT)) fit(el);
+        for (const el of /** @type {NodeListOf<HTMLElement>} */ (entry.target.querySelectorAll(FIT))) fit(el);
       }
     })
     : null;
 
+  /** @param {HTMLElement} el */
   function adopt(el) {
     if (cardTexts.has(el)) return;
     // The card's box, not the text's: the text's own box follows its content.
@@ -85,8 +99,12 @@
     }
   }
 
+  /**
+   * @param {Node} node
+   * @returns {HTMLElement | null}
+   */
   function cardTextOf(node) {
-    const el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+    const el = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
     return el ? el.closest(FIT) : null;
   }
 
@@ -94,6 +112,7 @@
 
   // The game keeps the state (the bottom bar's animator is "state-open" or not);
   // the toggle inside it that carries aria-expanded tells assistive technology.
+  /** @param {Element} el */
   function showExpanded(el) {
     const open = el.classList.contains("state-open");
     for (const toggle of el.querySelectorAll(":scope > [aria-expanded]")) toggle.setAttribute("aria-expanded", String(open));
@@ -101,6 +120,7 @@
 
   // ---------- Screen wake lock where the screen asks for it ----------
 
+  /** @type {WakeLockSentinel | null} */
   let lock = null;
   let asking = false;
 
@@ -147,6 +167,7 @@
 
   // The roster scrolls to its end when a row comes last (a name typed in), once the
   // row is laid out with its name.
+  /** @param {Element} row */
   function showNewRow(row) {
     const roster = row.parentElement;
     if (!roster || roster.lastElementChild !== row) return;
@@ -155,7 +176,9 @@
     });
   }
 
+  /** @param {MutationRecord[]} records */
   function onMutations(records) {
+    /** @type {Set<HTMLElement>} */
     const refit = new Set();
     const classChanged = new Set();
     let screenChanged = false;
@@ -167,19 +190,19 @@
           screenChanged = true;
         } else if (r.attributeName === "data-keep-awake") {
           awakeChanged = true;
-        } else if (r.attributeName === "class" && r.target.hasAttribute("data-animator")) {
+        } else if (r.attributeName === "class" && r.target instanceof Element && r.target.hasAttribute("data-animator")) {
           classChanged.add(r.target);
         }
         continue;
       }
       if (r.type === "childList") {
-        for (const node of r.addedNodes) {
+        for (const node of /** @type {NodeListOf<HTMLElement>} */ (r.addedNodes)) {
           if (node.nodeType !== Node.ELEMENT_NODE) continue;
           added = true;
           // A name just added comes into sight in the roster's own scroll.
           if (node.matches(".roster > .roster-row")) showNewRow(node);
           if (node.matches(FIT)) adopt(node);
-          for (const el of node.querySelectorAll(FIT)) adopt(el);
+          for (const el of /** @type {NodeListOf<HTMLElement>} */ (node.querySelectorAll(FIT))) adopt(el);
         }
         if (r.removedNodes.length) forget();
       }
@@ -207,7 +230,7 @@
       attributes: true,
       attributeFilter: ["class", "data-screen", "data-keep-awake"],
     });
-    for (const el of document.querySelectorAll(FIT)) adopt(el);
+    for (const el of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll(FIT))) adopt(el);
     document.addEventListener("visibilitychange", syncWakeLock);
     syncWakeLock();
     if (document.fonts) {

@@ -8,13 +8,17 @@
 //   window runs the old one (the next launch), so a game is never switched mid-way.
 "use strict";
 
+/** @type {{ version: string, files: string[] }} */
 const BUILD = { version: "dev", files: [] }; // finish-app.mjs replaces this line
+// The global scope of a service worker (self, as the types of a worker know it).
+const worker = /** @type {ServiceWorkerGlobalScope} */ (/** @type {unknown} */ (self));
 
 const PREFIX = "tovalo-";
 const CACHE = PREFIX + BUILD.version;
 const ACTIVE = BUILD.version !== "dev";
 
 // A redirected answer cannot serve a navigation; keep the body and headers only.
+/** @param {Response} response */
 async function clean(response) {
   if (!response.redirected) return response;
   const body = await response.blob();
@@ -32,22 +36,26 @@ async function precache() {
   }));
 }
 
-self.addEventListener("install", (event) => {
+worker.addEventListener("install", (event) => {
   if (ACTIVE) event.waitUntil(precache());
 });
 
-self.addEventListener("activate", (event) => {
+worker.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
     for (const key of await caches.keys()) {
       if (key.startsWith(PREFIX) && key !== CACHE) await caches.delete(key);
     }
     // The first install takes the page that installed it; later builds only get here
     // once the old one has no windows left.
-    await self.clients.claim();
+    await worker.clients.claim();
   })());
 });
 
 // Media elements ask for byte ranges; answer them from the whole cached file.
+/**
+ * @param {Request} request
+ * @param {Response} response
+ */
 async function slice(request, response) {
   const range = request.headers.get("range");
   const m = range && /^bytes=(\d*)-(\d*)$/.exec(range.trim());
@@ -73,6 +81,7 @@ async function slice(request, response) {
   return new Response(bytes.slice(start, end + 1), { status: 206, statusText: "Partial Content", headers });
 }
 
+/** @param {Request} request */
 async function answer(request) {
   const cache = await caches.open(CACHE);
   let hit = await cache.match(request, { ignoreVary: true });
@@ -82,9 +91,9 @@ async function answer(request) {
   return fetch(request);
 }
 
-self.addEventListener("fetch", (event) => {
+worker.addEventListener("fetch", (event) => {
   const request = event.request;
   if (!ACTIVE || request.method !== "GET") return;
-  if (new URL(request.url).origin !== self.location.origin) return;
+  if (new URL(request.url).origin !== worker.location.origin) return;
   event.respondWith(answer(request));
 });

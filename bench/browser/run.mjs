@@ -133,7 +133,7 @@ const TAP_PROBE = () => {
   document.addEventListener('pointerup', (e) => {
     if (current && current.release === undefined) current.release = e.timeStamp;
   }, true);
-  new MutationObserver((records) => {
+  new MutationObserver(() => {
     const c = current;
     if (!c) return;
     if (c.first === null) {

@@ -1,0 +1,36 @@
+// What the page's scripts meet on window: the game's module factory (the
+// emscripten build's tovalo.js), the capture library and the two scripts' own
+// handles. Only for the type check; nothing here is shipped.
+
+// The game's module: the functions platform/web/Main.cpp binds, and its memory.
+interface TovaloGame {
+  start(screen: string, origin: string): boolean;
+  // The frame's events as one JSON list ('' for none).
+  frame(seconds: number, events: string): void;
+  webDone(id: number, ok: boolean, status: number, body: string, error: string): void;
+  addLanguage(name: string, json: string): void;
+  // Seconds until the earliest timed wait falls due; negative for none.
+  nextWake(): number;
+  HEAP8?: Int8Array;
+}
+
+interface TovaloGameOptions {
+  locateFile(path: string): string;
+  onAbort(why: unknown): void;
+}
+
+interface Window {
+  // Set by the game's script once it has loaded.
+  createTovalo?: (options: TovaloGameOptions) => Promise<TovaloGame>;
+  // Set by html-to-image once it has loaded.
+  htmlToImage?: typeof import("html-to-image");
+  // web/app.js: what the game asks of the browser.
+  tovaloHost: object;
+  // web/look.js: for the end-to-end tests and the console.
+  tovaloLook: { fit(el: HTMLElement): void; fitAll(): void };
+}
+
+// Not in every browser, and so not in the DOM's types.
+interface ScreenOrientation {
+  lock?(orientation: string): Promise<void>;
+}

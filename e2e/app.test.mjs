@@ -125,6 +125,34 @@ describe('Tovalo in a phone browser', () => {
     });
   });
 
+  test('the roster shows before the game runs; what is typed and pressed there is the game\'s once it starts', async () => {
+    await flow({}, async (page) => {
+      // The game's script is held back until the player has typed and pressed.
+      let release;
+      const held = new Promise((resolve) => { release = resolve; });
+      await page.route(/\/tovalo\.[0-9a-f]+\.js$/, async (route) => { await held; await route.continue(); });
+      await page.goto(server.url, { waitUntil: 'commit' });  // the page's load waits for the script
+      const early = (name) => page.locator(`[data-preview] [data-name="${name}"]`);
+      await early('fieldname').waitFor({ state: 'visible' });
+      assert.notEqual(await page.evaluate(() => document.body.dataset.ready), 'true', 'the game is not running yet');
+      assert.equal((await early('txtplayertitle').textContent()).trim(), "Who's playing?", 'captions from the language');
+      await early('fieldname').fill('Zoë');
+      await early('btnadd').tap();
+      await early('fieldname').fill('');
+      await early('fieldname').pressSequentially('Max');
+      release();
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.equal(await page.locator('[data-preview]').count(), 0, 'the painted screen is gone');
+      await page.waitForFunction(() => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === 1);
+      assert.deepEqual(await rosterNames(page), ['Zoë'], 'Add took the name typed before it');
+      assert.equal(await byName(page, 'fieldname').inputValue(), 'Max', 'the letters typed after it stay in the field');
+      assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.getAttribute('data-name')), 'fieldname');
+      await byName(page, 'fieldname').press('Enter');
+      await page.waitForFunction(() => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === 2);
+      assert.deepEqual(await rosterNames(page), ['Zoë', 'Max']);
+    });
+  });
+
   test('the roster and the sip range survive a reload', async () => {
     await flow({}, async (page) => {
       await openApp(page, server.url);

@@ -64,6 +64,7 @@
   // ---- Failure: a message instead of a blank page ----------------------------
   /** @param {unknown} why */
   function fail(why) {
+    for (const el of document.querySelectorAll('[data-preview]')) el.remove();
     const box = document.getElementById('boot') || document.body.appendChild(document.createElement('div'));
     box.id = 'boot';
     box.hidden = false;
@@ -1020,7 +1021,7 @@
   document.addEventListener('keydown', (e) => {
     const el = /** @type {HTMLInputElement} */ (e.target);
     // Keys typed into a field are the field's, not the game's.
-    if (e.key && e.key.length === 1 && !inputs.has(el)) events.push(['key', 0, e.key]);
+    if (e.key && e.key.length === 1 && !inputs.has(el) && !inPreview(el)) events.push(['key', 0, e.key]);
     if (e.key === 'Enter' && inputs.has(el) && !e.isComposing) {
       e.preventDefault();
       events.push(['input', idOfControl(el), el.value]);
@@ -1164,6 +1165,145 @@
     return r.text();
   }
 
+  // ---- The first screen before the game runs -----------------------------------------
+  // Painted from its layout and the first language as soon as both are here, so the
+  // roster shows while the game itself loads. At the start the game's own elements take
+  // its place in the same task (nothing is painted between), with what was typed, the
+  // focus and the presses made meanwhile carried over.
+  /** @type {Element[]} */
+  let preview = [];
+  /** @type {{ name: string, kind: 'click' | 'submit', typed: [string, string][] }[]} */
+  const previewPresses = [];
+
+  /** @param {EventTarget | null} target */
+  function inPreview(target) {
+    return preview.length > 0 && target instanceof Element && target.closest('[data-preview]') !== null;
+  }
+
+  /**
+   * @param {string} screen
+   * @param {string | undefined} languageText
+   */
+  function paintPreview(screen, languageText) {
+    if (game || preview.length || layoutTexts[screen] === undefined || !languageText) return;
+    /** @type {Record<string, unknown>} */
+    let terms;
+    try {
+      terms = JSON.parse(languageText);
+    } catch (e) {
+      return;
+    }
+    const doc = new DOMParser().parseFromString(layoutTexts[screen], 'text/html');
+    // What the game shows or not at its start (data-late) waits for it.
+    for (const el of doc.querySelectorAll('script, [data-template], [data-late]')) el.remove();
+    for (const el of doc.querySelectorAll('[data-term]')) {
+      const term = terms[el.getAttribute('data-term') || ''];
+      if (typeof term === 'string' && !el.querySelector('[data-name]')) el.replaceChildren(richText(term));
+    }
+    for (const [attr, target] of [['data-placeholder-term', 'placeholder'], ['data-aria-term', 'aria-label']]) {
+      for (const el of doc.querySelectorAll(`[${attr}]`)) {
+        const term = terms[el.getAttribute(attr) || ''];
+        if (typeof term === 'string') el.setAttribute(target, term);
+      }
+    }
+    const orientation = doc.body.getAttribute('data-orientation');
+    if (orientation) document.body.dataset.orientation = orientation;
+    for (const el of [...doc.body.children]) {
+      const copy = document.importNode(el, true);
+      copy.setAttribute('data-preview', '');
+      document.body.append(copy);
+      preview.push(copy);
+    }
+    const bootBox = document.getElementById('boot');
+    if (bootBox && preview.length) bootBox.hidden = true;
+  }
+
+  // What the painted screen's fields hold now.
+  function typedInPreview() {
+    /** @type {[string, string][]} */
+    const typed = [];
+    for (const el of document.querySelectorAll('[data-preview] input')) {
+      const field = /** @type {HTMLInputElement} */ (el);
+      if (field.dataset.name) typed.push([field.dataset.name, field.value]);
+    }
+    return typed;
+  }
+
+  // What the game's screen must take: read before the game starts (it may move the
+  // focus), applied once its elements are there.
+  function readPreview() {
+    const active = document.activeElement;
+    const focus = active instanceof HTMLInputElement && inPreview(active) && active.dataset.name
+      ? { name: active.dataset.name, start: active.selectionStart, end: active.selectionEnd }
+      : null;
+    return { typed: typedInPreview(), focus };
+  }
+
+  /** @param {ReturnType<typeof readPreview>} held */
+  function takeOver(held) {
+    if (!preview.length) return;
+    const defaults = new Map();
+    for (const el of document.querySelectorAll('[data-preview] input')) {
+      const field = /** @type {HTMLInputElement} */ (el);
+      if (field.dataset.name) defaults.set(field.dataset.name, field.defaultValue);
+    }
+    for (const el of preview) el.remove();
+    preview = [];
+    /** @param {string} name */
+    const gameElement = (name) => /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${CSS.escape(name)}"]`));
+    // Each field's text as the game last heard it: a change is sent as an edit.
+    const heard = new Map(defaults);
+    /** @param {[string, string][]} typed */
+    const tell = (typed) => {
+      for (const [name, value] of typed) {
+        if (heard.get(name) === value) continue;
+        heard.set(name, value);
+        const el = gameElement(name);
+        if (el instanceof HTMLInputElement && inputs.has(el)) events.push(['input', idOfControl(el), value]);
+      }
+    };
+    // The presses in their order, each with the fields as they were then; the game
+    // answers them in a frame of their own, before the last letters go in.
+    const presses = previewPresses.splice(0);
+    for (const p of presses) {
+      tell(p.typed);
+      const el = gameElement(p.name);
+      if (!el) continue;
+      if (p.kind === 'submit') events.push(['submit', idOfControl(el), '']);
+      else press(el);
+    }
+    if (presses.length) pump(performance.now());
+    for (const [name, value] of held.typed) {
+      const el = gameElement(name);
+      if (!(el instanceof HTMLInputElement) || !inputs.has(el) || heard.get(name) === value) continue;
+      el.value = value;
+      events.push(['input', idOfControl(el), value]);
+    }
+    if (held.focus) {
+      const el = gameElement(held.focus.name);
+      if (el instanceof HTMLInputElement) {
+        el.focus({ preventScroll: true });
+        if (held.focus.start !== null && held.focus.end !== null) el.setSelectionRange(held.focus.start, held.focus.end);
+      }
+    }
+    soon();
+  }
+
+  // Presses and Enter on the painted screen wait for the game.
+  document.addEventListener('click', (e) => {
+    if (!inPreview(e.target)) return;
+    const control = /** @type {Element} */ (e.target).closest('[data-click]');
+    if (control instanceof HTMLElement && control.dataset.name) {
+      previewPresses.push({ name: control.dataset.name, kind: 'click', typed: typedInPreview() });
+    }
+  }, true);
+  document.addEventListener('keydown', (e) => {
+    const el = e.target;
+    if (e.key !== 'Enter' || e.isComposing || !(el instanceof HTMLInputElement) || !inPreview(el) || !el.dataset.name) return;
+    e.preventDefault();
+    previewPresses.push({ name: el.dataset.name, kind: 'submit', typed: typedInPreview() });
+  }, true);
+
   // The language the game will pick at its start (WebLocalization does the same):
   // the one chosen here before, else the browser's first that the app has, else English.
   function firstLanguage() {
@@ -1196,21 +1336,24 @@
     try {
       // The language the game starts in comes with the layouts; the others follow the start.
       const first = firstLanguage();
-      const [, , create] = await Promise.all([
-        Promise.all(Object.entries(files.layouts).map(async ([name, path]) => { layoutTexts[name] = await fetchText(path); })),
-        fetchText(files.languages[first]).then((text) => { languageTexts[first] = text; }, async (e) => {
-          if (first === 'English' || !files.languages.English) throw e;
-          languageTexts.English = await fetchText(files.languages.English);
-        }),
-        loadScript(files.js).then(() => window.createTovalo),
-      ]);
+      const layoutsHere = Promise.all(Object.entries(files.layouts).map(async ([name, path]) => { layoutTexts[name] = await fetchText(path); }));
+      const languageHere = fetchText(files.languages[first]).then((text) => { languageTexts[first] = text; }, async (e) => {
+        if (first === 'English' || !files.languages.English) throw e;
+        languageTexts.English = await fetchText(files.languages.English);
+      });
+      Promise.all([layoutsHere, languageHere])
+        .then(() => paintPreview(files.first, languageTexts[first] || languageTexts.English))
+        .catch(() => {});
+      const [, , create] = await Promise.all([layoutsHere, languageHere, loadScript(files.js).then(() => window.createTovalo)]);
       if (typeof create !== 'function') throw new Error('the game script did not load');
       game = await create({
         locateFile: (path) => (path.endsWith('.wasm') ? files.wasm : path),
         onAbort: (why) => fail(`the game stopped: ${why}`),
       });
       const screen = files.first;
+      const held = readPreview();
       if (!game.start(screen, window.location.origin)) throw new Error(`the screen "${screen}" could not be shown`);
+      takeOver(held);
       const bootBox = document.getElementById('boot');
       if (bootBox) bootBox.hidden = true;
       document.body.dataset.ready = 'true';

@@ -1194,8 +1194,14 @@
       return;
     }
     const doc = new DOMParser().parseFromString(layoutTexts[screen], 'text/html');
-    // What the game shows or not at its start (data-late) waits for it.
+    // What the game shows or not at its start (data-late) waits for it; a panel shown until
+    // confirmed for the day (data-until-day names the preference) is left out once it was today.
     for (const el of doc.querySelectorAll('script, [data-template], [data-late]')) el.remove();
+    const d = new Date();
+    const today = `s${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    for (const el of doc.querySelectorAll('[data-until-day]')) {
+      if (storageGet(PREF_PREFIX + el.getAttribute('data-until-day')) === today) el.remove();
+    }
     for (const el of doc.querySelectorAll('[data-term]')) {
       const term = terms[el.getAttribute('data-term') || ''];
       if (typeof term === 'string' && !el.querySelector('[data-name]')) el.replaceChildren(richText(term));

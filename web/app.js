@@ -334,7 +334,7 @@
       return out;
     },
     prefsWrite(key, type, value) {
-      storageSet(PREF_PREFIX + key, type + value);
+      return storageSet(PREF_PREFIX + key, type + value);
     },
     prefsDelete(key) {
       storageRemove(PREF_PREFIX + key);

@@ -35,6 +35,7 @@ struct App {
   WebFiles files;
   ConsoleLog log;
   WebDisplay display;
+  WebCardShare share;
   PageLayoutSource layouts;
   DomView view{layouts, localization};
   ComponentRegistry registry;
@@ -55,6 +56,7 @@ struct App {
     s.files = &files;
     s.log = &log;
     s.display = &display;
+    s.share = &share;
     return s;
   }
 };

@@ -39,21 +39,24 @@ bool Forbidden(char32_t cp) {
          (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF || cp == 0x2028 || cp == 0x2029;
 }
 
-bool CleanText(std::string_view text) {
-  std::size_t at = 0;
+// The number of code points, or nothing when the text holds bytes that are not
+// UTF-8 or a character a card may not hold.
+std::optional<std::size_t> CleanLength(std::string_view text) {
+  std::size_t at = 0, count = 0;
   char32_t cp = 0;
   while (at < text.size()) {
-    if (!NextCodePoint(text, at, cp) || Forbidden(cp)) return false;
+    if (!NextCodePoint(text, at, cp) || Forbidden(cp)) return std::nullopt;
+    ++count;
   }
-  return true;
+  return count;
 }
 
 OwnCardProblem FromCardProblem(const CardProblem& p) {
   switch (p.fault) {
     case CardFault::UnknownPlaceholder:
     case CardFault::OfflinePlaceholder: return {OwnCardRefusal::UnknownPlaceholder, p.detail};
-    case CardFault::BraceNeverClosed:
-    case CardFault::BraceNeverOpened: return {OwnCardRefusal::Brace, ""};
+    case CardFault::BraceNeverClosed: return {OwnCardRefusal::Brace, "{"};
+    case CardFault::BraceNeverOpened: return {OwnCardRefusal::Brace, "}"};
     case CardFault::AngleOpensNoTag: return {OwnCardRefusal::Tag, "<"};
     case CardFault::UnknownTag:
     case CardFault::ColourTagWithoutHex: return {OwnCardRefusal::Tag, "<" + p.detail + ">"};
@@ -76,8 +79,9 @@ std::string TidyOwnCard(std::string_view text) {
 
 std::optional<OwnCardProblem> CheckOwnCard(std::string_view text) {
   if (text.empty()) return OwnCardProblem{OwnCardRefusal::Empty, ""};
-  if (text.size() > kOwnCardMaxBytes) return OwnCardProblem{OwnCardRefusal::TooLong, std::to_string(kOwnCardMaxBytes)};
-  if (!CleanText(text)) return OwnCardProblem{OwnCardRefusal::BadCharacter, ""};
+  const std::optional<std::size_t> length = CleanLength(text);
+  if (!length) return OwnCardProblem{OwnCardRefusal::BadCharacter, ""};
+  if (*length > kOwnCardMaxChars) return OwnCardProblem{OwnCardRefusal::TooLong, std::to_string(kOwnCardMaxChars)};
   const std::vector<CardProblem> problems = CheckCardTemplate(text);
   if (!problems.empty()) return FromCardProblem(problems.front());
   return std::nullopt;

@@ -19,10 +19,10 @@ struct OwnCard {
   std::string text;         // a card template: {Player1}, {sips}, <b>, ...
 };
 
-inline constexpr std::size_t kOwnCardMaxBytes = 280;
+inline constexpr std::size_t kOwnCardMaxChars = 280;  // code points, as the field counts them
 inline constexpr std::size_t kOwnCardsMax = 60;
 // A shared text longer than this is refused before it is read.
-inline constexpr std::size_t kOwnCardsTextMax = kOwnCardsMax * (kOwnCardMaxBytes + 12) + 32;
+inline constexpr std::size_t kOwnCardsTextMax = kOwnCardsMax * (4 * kOwnCardMaxChars + 12) + 32;
 
 // The own cards' category: its number on the category screen, and its number in
 // the done lists ("listquestiondone_qv5"), where no server category lives.

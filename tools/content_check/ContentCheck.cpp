@@ -372,6 +372,8 @@ struct Checker {
         if (text.find("{sips}") != std::string::npos)
           Fault(where, "asks for a rating, so it never asks for a drink: no {sips} in it");
       }
+      else if (key == "Own card placeholder")
+        CheckCardText(where, lang.name, text, /*offline=*/false);  // an example card, written as a card is
       else
         CheckPlainTerm(where, lang.name, text);
     }

@@ -284,3 +284,116 @@ TEST(OwnCardsInPlay, SwitchedOffOrWithoutCardsTheGameIsAsBefore) {
     }
   }
 }
+
+// ---- The panel on the roster screen ----
+
+namespace {
+
+struct Panel : GameHarness {
+  explicit Panel(tovalo::SharedCards opened = {}) {
+    SetRoster({"Ann", "Bob"});
+    platform.prefs.SetString("brevoxplayers", "Ann=Bob");
+    platform.prefs.SetInt("tovalomax", 3);
+    platform.share.opened = std::move(opened);
+    Load("Player");
+    Frame();
+  }
+  void Type(const std::string& text) {
+    Object("inputowncard").input()->SetText(text);
+    Frame();
+  }
+  std::vector<HelperClass::OwnCard> Kept() { return OwnCardStore(platform.prefs).Load(); }
+};
+
+}  // namespace
+
+TEST(OwnCardsPanel, ShowsTheCardFinishedAsItIsTypedRefusesWhatIsWrongAndKeepsTheRest) {
+  Panel p;
+  ASSERT_TRUE(p.Click("btnowncards"));
+  p.Frame();
+  ASSERT_TRUE(p.Shown("objowncards"));
+  p.Type("{Player1} gives {Player2} {sips} sip(s)");
+  EXPECT_EQ(p.Text("txtownpreview"), tovalo::PlainRun("Ann") + " gives " + tovalo::PlainRun("Bob") + " 3 sips");
+  EXPECT_FALSE(p.Shown("txtownerror"));
+  p.Type("{Player1} <i>drinks</i>");
+  EXPECT_TRUE(p.Shown("txtownerror"));
+  EXPECT_NE(p.Text("txtownerror").find(tovalo::PlainRun("<i>")), std::string::npos) << p.Text("txtownerror");
+  EXPECT_EQ(p.Text("txtownpreview"), "");
+  ASSERT_TRUE(p.Click("btnownadd"));
+  EXPECT_TRUE(p.Kept().empty()) << "a refused card is not kept";
+  p.Type("  {Player1} sings or drinks {sips} sip(s)  ");
+  ASSERT_TRUE(p.Click("btnownadd"));
+  p.Frame();
+  ASSERT_EQ(p.Kept().size(), 1u);
+  EXPECT_EQ(p.Kept()[0].text, "{Player1} sings or drinks {sips} sip(s)");
+  EXPECT_EQ(p.Object("inputowncard").input()->text(), "");
+  EXPECT_EQ(p.Object("objownlist").childCount(), 1u);
+  EXPECT_EQ(p.Text("txtownstatus"), p.platform.localization.Term("Own card saved"));
+  ASSERT_EQ(p.platform.share.shown.size(), 2u) << "the link follows the cards";
+  EXPECT_EQ(p.platform.share.shown.back(), HelperClass::EncodeOwnCards(p.Kept()));
+  EXPECT_TRUE(p.Shown("objownshare"));
+
+  // Blocked storage: said so, and the card stays for the session.
+  p.platform.prefs.SetLasting(false);
+  p.Type("{Player2} hums or drinks");
+  ASSERT_TRUE(p.Click("btnownadd"));
+  EXPECT_EQ(p.Text("txtownstatus"), p.platform.localization.Term("Own cards not kept"));
+  EXPECT_EQ(p.Kept().size(), 2u);
+
+  // The mix switch, and a delete.
+  ASSERT_TRUE(p.Click("btnownmix"));
+  EXPECT_TRUE(OwnCardStore(p.platform.prefs).Mixed());
+  EXPECT_EQ(p.Text("txtownmix"), p.platform.localization.Term("Own cards mix on"));
+  p.Frame();
+  tovalo::GameObject* first = p.Object("objownlist").child(0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->FindDescendant("btnowndelete")->button()->Click());
+  p.Frame();
+  ASSERT_EQ(p.Kept().size(), 1u);
+  EXPECT_EQ(p.Kept()[0].text, "{Player2} hums or drinks");
+}
+
+TEST(OwnCardsPanel, ASharedLinkAsksFirstAndABadOneAddsNothing) {
+  const std::string text = HelperClass::EncodeOwnCards({{3, "from afar {Player1}"}, {8, "mine already"}});
+  using State = tovalo::SharedCards::State;
+  struct Case {
+    tovalo::SharedCards link;
+    bool asks;
+    std::string term;  // the refusal's message begins with it
+  };
+  const Case cases[] = {
+      {{State::Text, text}, true, ""},
+      {{State::Damaged, ""}, false, "Own link damaged"},
+      {{State::TooLong, ""}, false, "Own link too long"},
+      {{State::Text, "tovalo cards 1\n1 fine\n2 <script>alert(1)</script>"}, false, ""},
+      {{State::Text, "not cards at all"}, false, "Own link damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link.text.substr(0, 40));
+    for (bool answer : {true, false}) {
+      Panel p;
+      OwnCardStore(p.platform.prefs).Save({{1, "mine already"}});
+      p.Relaunch();
+      p.SetRoster({"Ann", "Bob"});
+      p.platform.share.opened = c.link;
+      p.Load("Player");
+      p.Frame();
+      ASSERT_TRUE(p.Shown("objownshared"));
+      EXPECT_EQ(p.Shown("btnownsharedyes"), c.asks);
+      if (!c.term.empty()) EXPECT_EQ(p.Text("txtownshared"), p.platform.localization.Term(c.term));
+      if (c.asks) EXPECT_EQ(p.Object("objownsharedlist").childCount(), 1u) << "only the card not kept yet";
+      ASSERT_TRUE(p.Click(answer && c.asks ? "btnownsharedyes" : "btnownsharedno"));
+      p.Frame();
+      EXPECT_FALSE(p.Shown("objownshared"));
+      const auto kept = p.Kept();
+      if (answer && c.asks) {
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[1].text, "from afar {Player1}");
+        EXPECT_EQ(kept[1].number, 2) << "numbered on from this phone's own";
+      } else {
+        ASSERT_EQ(kept.size(), 1u) << "nothing lost, nothing added";
+        EXPECT_EQ(kept[0].text, "mine already");
+      }
+    }
+  }
+}

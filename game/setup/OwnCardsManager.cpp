@@ -113,7 +113,7 @@ void OwnCardsManager::ShowCards() {
   }
   mix_->SetText(Term(store.Mixed() ? "Own cards mix on" : "Own cards mix off"));
   share_->SetActive(!cards.empty());
-  if (!cards.empty()) services().share->ShowLink(HelperClass::EncodeOwnCards(cards));
+  if (services().share) services().share->ShowLink(cards.empty() ? std::string() : HelperClass::EncodeOwnCards(cards));
 }
 
 void OwnCardsManager::ShowStored(bool kept) {

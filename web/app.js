@@ -613,6 +613,12 @@
       });
   }
 
+  // A link opened in a tab that already runs the game changes only the fragment:
+  // a fresh start reads it like any other.
+  window.addEventListener('hashchange', () => {
+    if (window.location.hash.startsWith(CARDS_PREFIX)) window.location.reload();
+  });
+
   Object.assign(host, {
     cardsShowLink: showCardsLink,
     cardsShared() {

@@ -82,7 +82,7 @@ test('two cards written on a small phone, refused when wrong, played mixed in wi
     assert.ok((await shownLink(page)).startsWith(`${server.url}/#cards=`));
     await page.waitForFunction(() => {
       const qr = document.querySelector('[data-name="imgownqr"]');
-      return qr && !qr.hidden && qr.src.startsWith('data:image/png') && qr.naturalWidth > 0;
+      return qr && !qr.hidden && qr.width >= 100 && qr.getContext('2d').getImageData(0, 0, 1, 1).data[0] === 255;
     });
     await byName(page, 'btnownmix').tap();
     await page.waitForFunction(() => document.querySelector('[data-name="txtownmix"]').textContent.endsWith('on'));

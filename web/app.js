@@ -597,11 +597,11 @@
         link.replaceChildren(a);
         link.dataset.link = url;
         if (!qrLib) qrLib = files.qrcode ? loadScript(files.qrcode).then(() => window.QRCode) : Promise.reject(new Error('no QR library'));
-        return qrLib.then((lib) => lib.toDataURL(url, { errorCorrectionLevel: 'L', margin: 2, width: 224 }));
+        // Drawn on a canvas: a picture the page draws itself, with no address to fetch.
+        return qrLib.then((lib) => (current() ? lib.toCanvas(qr, url, { errorCorrectionLevel: 'L', margin: 2, width: 224 }) : null));
       })
-      .then((dataUrl) => {
-        if (!dataUrl || !current()) return;
-        qr.src = dataUrl;
+      .then(() => {
+        if (!current()) return;
         qr.hidden = false;
         tooLong.hidden = true;
       })

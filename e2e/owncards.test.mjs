@@ -180,3 +180,37 @@ test('a damaged, too long or hostile link says so, runs nothing and loses nothin
     assert.deepEqual(await listed(page), ['Ours: {Player1} drinks {sips} sip(s) or dances'], 'the cards there stay');
   });
 });
+
+test('their own category plays only their cards, with no download, by keyboard too', async () => {
+  await runFlow(browser, {}, async (page) => {
+    const feeds = [];
+    page.on('request', (r) => {
+      if (r.url().endsWith('/QARN/getcontentjson.php')) feeds.push(r.url());
+    });
+    await openApp(page, server.url);
+    await addPlayers(page, ['Ann', 'Bob']);
+    // Open, write and save with the keyboard alone.
+    await byName(page, 'btnowncards').focus();
+    await page.keyboard.press('Enter');
+    await byName(page, 'objowncards').waitFor({ state: 'visible' });
+    await page.waitForFunction(() => document.activeElement && document.activeElement.dataset.name === 'inputowncard');
+    await page.keyboard.type('{Player1} does ten jumping jacks');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelectorAll('[data-name="objownlist"] li').length === 1);
+    await page.keyboard.type('{Player2} tells a joke');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelectorAll('[data-name="objownlist"] li').length === 2);
+    await byName(page, 'btnownback').focus();
+    await page.keyboard.press('Enter');
+    await byName(page, 'objowncards').waitFor({ state: 'hidden' });
+    await byName(page, 'btnplay').tap();
+    await page.waitForSelector('body[data-screen="Level"]');
+    await byName(page, 'btnlevel5').tap();
+    const texts = [await waitForCard(page)];
+    for (let i = 0; i < 3; ++i) texts.push(await nextCard(page));
+    for (const t of texts) assert.match(t, /^(Ann|Bob) (does ten jumping jacks|tells a joke)$/);
+    assert.notEqual(texts[0].replace(/^\w+ /, ''), texts[1].replace(/^\w+ /, ''), 'the other card before one comes again');
+    assert.equal((await byName(page, 'tmptitle').textContent()).trim(), 'Our cards');
+    assert.deepEqual(feeds, [], 'nothing to download');
+  });
+});

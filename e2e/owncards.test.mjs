@@ -214,3 +214,24 @@ test('their own category plays only their cards, with no download, by keyboard t
     assert.deepEqual(feeds, [], 'nothing to download');
   });
 });
+
+test('a full storage says the cards stay only for the session, and they play all the same', async () => {
+  const full = () => {
+    Storage.prototype.setItem = () => {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  };
+  await runFlow(browser, { initScripts: [full] }, async (page) => {
+    await openApp(page, server.url);
+    await addPlayers(page, ['Ann', 'Bob']);
+    await openPanel(page);
+    await writeCard(page, '{Player1} whistles a tune');
+    await byName(page, 'txtownstatus').waitFor({ state: 'visible' });
+    assert.match(await byName(page, 'txtownstatus').innerText(), /full or blocked/);
+    await byName(page, 'btnownback').tap();
+    await byName(page, 'btnplay').tap();
+    await page.waitForSelector('body[data-screen="Level"]');
+    await byName(page, 'btnlevel5').tap();
+    assert.match(await waitForCard(page), /^(Ann|Bob) whistles a tune$/);
+  });
+});

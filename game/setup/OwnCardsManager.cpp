@@ -96,6 +96,7 @@ void OwnCardsManager::Preview() {
   const std::string text = HelperClass::TidyOwnCard(typed_);
   const auto problem = text.empty() ? std::nullopt : HelperClass::CheckOwnCard(text);
   preview_->SetText(text.empty() || problem ? std::string() : Finished(text));
+  if (!text.empty()) status_->SetActive(false);  // "saved" was about the card before
   error_->SetActive(problem.has_value());
   if (problem && error_->label()) error_->label()->SetText(HelperClass::DescribeOwnCardProblem(*problem, *services().localization));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -23,10 +24,16 @@ class MemoryPreferenceStore : public PreferenceStore {
   using Value = std::variant<std::int32_t, std::string>;
   const std::map<std::string, Value, std::less<>>& entries() const { return values_; }
   std::size_t writeCount() const { return writes_; }
+  bool Kept(std::string_view key) const override { return unkept_.count(key) == 0; }
+  // Tests: a storage that is full or blocked from now on (writes kept in memory only).
+  void SetLasting(bool on) { lasting_ = on; }
 
  private:
   std::map<std::string, Value, std::less<>> values_;
   std::size_t writes_ = 0;
+  void Wrote(std::string_view key);
+  bool lasting_ = true;
+  std::set<std::string, std::less<>> unkept_;
 };
 
 }  // namespace tovalo

@@ -30,6 +30,12 @@ class PreferenceStore {
   virtual void AppendString(std::string_view key, std::string_view suffix) {
     SetString(key, GetString(key) + std::string(suffix));
   }
+  // Whether the last write of key reached lasting storage; a full or blocked
+  // storage keeps the value in memory only, for this run.
+  virtual bool Kept(std::string_view key) const {
+    (void)key;
+    return true;
+  }
 };
 
 // ---- Web requests -----------------------------------------------------------
@@ -228,6 +234,24 @@ class DebugLog {
   virtual void Log(std::string_view line) = 0;
 };
 
+// A link that carries the group's own cards to another phone. The page packs
+// the text into the address's fragment (compressed by the browser) and draws
+// the link's QR code; the game says what goes in and judges what comes out.
+struct SharedCards {
+  enum class State { None, Text, Damaged, TooLong };
+  State state = State::None;
+  std::string text;  // State::Text: what the link carried, unpacked
+};
+
+class CardShare {
+ public:
+  virtual ~CardShare() = default;
+  // Shows the link that carries text, and its QR code, on the panel.
+  virtual void ShowLink(const std::string& text) = 0;
+  // What the address of this run carried; State::None once taken.
+  virtual SharedCards TakeShared() = 0;
+};
+
 enum class Orientation { Portrait, LandscapeLeft };
 
 // Screen-wide settings the platform shows: orientation and global volume.
@@ -255,6 +279,7 @@ struct Services {
   FileSystem* files = nullptr;
   DebugLog* log = nullptr;
   Display* display = nullptr;
+  CardShare* share = nullptr;
 };
 
 }  // namespace tovalo

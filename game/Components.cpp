@@ -12,6 +12,7 @@
 #include "game/screens/managegameover.h"
 #include "game/screens/managelg.h"
 #include "game/setup/PlayerManager.h"
+#include "game/setup/OwnCardsManager.h"
 #include "game/setup/manageentryname.h"
 #include "game/util/Screenshot.h"
 
@@ -30,4 +31,6 @@ void RegisterGameComponents(tovalo::ComponentRegistry& registry) {
   registry.Add<ManageWarning>("ManageWarning");
   registry.Add<notif24h>("notif24h");
   registry.Add<Screenshot>("Screenshot");
+  registry.Add<OwnCardsManager>("OwnCardsManager");
+  registry.Add<OwnCardRow>("OwnCardRow");
 }

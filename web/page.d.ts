@@ -22,6 +22,8 @@ interface TovaloGameOptions {
 interface Window {
   // Set by the game's script once it has loaded.
   createTovalo?: (options: TovaloGameOptions) => Promise<TovaloGame>;
+  // Set by the QR library's bundle once it has loaded.
+  QRCode?: QRCodeLib;
   // Set by html-to-image once it has loaded.
   htmlToImage?: typeof import("html-to-image");
   // web/app.js: what the game asks of the browser.
@@ -33,4 +35,9 @@ interface Window {
 // Not in every browser, and so not in the DOM's types.
 interface ScreenOrientation {
   lock?(orientation: string): Promise<void>;
+}
+
+// The part of the qrcode package the page draws with.
+interface QRCodeLib {
+  toCanvas(canvas: HTMLCanvasElement, text: string, options: { errorCorrectionLevel: string, margin: number, width: number }): Promise<void>;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "game/content/ContentService.h"
+#include "game/content/CardCheck.h"
 #include "game/content/JsonHelper.h"
 #include "engine/DateTime.h"
 #include "game/core/FinalString.h"
@@ -50,6 +51,7 @@ GameplayManager::GameplayManager(GameObject& owner)
       normalDone_(*owner.engine().services().prefs, "listquestiondone_qv"),
       duelDone_(*owner.engine().services().prefs, "duelchallengedone"),
       reported_(*owner.engine().services().prefs, "reportedchallenges"),
+      ownDeck_(*owner.engine().services().prefs),
       night_(*owner.engine().services().prefs, *owner.engine().services().localization) {
   RegisterHandlers();
 }
@@ -119,11 +121,13 @@ std::int32_t GameplayManager::ServerCategory(std::int32_t lvl) {
     case 2: return 3;
     case 3: return 1;
     case 4: return 4;
+    case HelperClass::kOwnCategory: return HelperClass::kOwnCategory;
     default: return 0;
   }
 }
 
 std::string GameplayManager::CategoryName() {
+  if (iCategory == HelperClass::kOwnCategory) return services().localization->Term("Own cards");
   static constexpr int kScreenNumber[] = {0, 3, 1, 2, 4};  // by the server's number
   const int n = iCategory >= 0 && iCategory < 5 ? kScreenNumber[iCategory] : 0;
   return services().localization->Term(n == 1 && GameData::Soft() ? "Cat1 soft" : "Cat" + std::to_string(n));
@@ -153,6 +157,19 @@ Routine GameplayManager::ieLoadContent() {
   _blackLineTop->SetActive(false);
   _blackLineBottom->SetActive(false);
   bool bsuccess = false;
+
+  // The group's own cards are on this phone: nothing to download.
+  if (iCategory == HelperClass::kOwnCategory) {
+    offline_ = false;
+    OwnCardDeck::Read(prefs(), CategoryName(), listChalenge, listDuelChalenge);
+    if (listChalenge.empty()) std::swap(listChalenge, listDuelChalenge);  // duels alone play one by one
+    currentduelcount = 0;
+    duelturn = listDuelChalenge.empty() ? kNoDuel : Draw(3, 6);
+    Log("own cards: " + std::to_string(listChalenge.size()) + " cards, " + std::to_string(listDuelChalenge.size()) +
+        " duels");
+    DealLists();
+    co_return;
+  }
 
   const std::string category = std::to_string(iCategory);
   const std::string statement =
@@ -228,10 +245,14 @@ Routine GameplayManager::ieLoadContent() {
         ", list duel chalenge = " + std::to_string(listDuelChalenge.size()));
     duelturn = kNoDuel;
   }
+  DealLists();
+}
 
+void GameplayManager::DealLists() {
   reshuffle(listChalenge);
   reshuffle(listDuelChalenge);
   introDuelIndex = Draw(0, static_cast<int>(duelPictureArray.size()));
+  ownDeck_.Deal(iCategory, services().localization->Term("Own cards"), *services().random);
   if (resuming_) {
     RestoreCard(*resuming_);
     resuming_.reset();
@@ -347,6 +368,7 @@ void GameplayManager::resetIdDone() {
   iNextQuestion = 0;
   normalDone_.Clear(iCategory);
   undone_.Invalidate();
+  ownDeck_.NewRound();
 }
 
 void GameplayManager::resetDuelIdDone() {
@@ -421,6 +443,22 @@ void GameplayManager::clickNext() {
       isDuel = true;
       cardText = c.question;
     }
+  } else if (const Chalenge* own = ownDeck_.Turn(*services().random)) {
+    // Mixed in: the category's cursor waits for its next turn.
+    --iNextQuestion;
+    ++chalengecount;
+    ++currentduelcount;
+    isDuel = HelperClass::IsDuelText(own->question);
+    _blackLineTop->SetActive(isDuel);
+    _blackLineBottom->SetActive(isDuel);
+    tmptitle->SetText("<color=#" + (isDuel ? duelTitleColor : challengeTitleColor) + ">" + own->title + "</color>");
+    chalengeCurrent = *own;
+    SetCardColor(own->colortemp);
+    cardText = own->question;
+    // Nothing of an own card goes to the service.
+    objbtnrate->SetActive(false);
+    objlikedislike->SetActive(false);
+    btnreport->SetActive(false);
   } else {
     _blackLineTop->SetActive(false);
     _blackLineBottom->SetActive(false);
@@ -462,9 +500,10 @@ void GameplayManager::clickNext() {
       showRateDare = false;
     } else {
       objbtnrate->SetActive(false);
-      objlikedislike->SetActive(true);
-      // An offline card has no id the service knows.
-      btnreport->SetActive(c.id != -1);
+      // An own card is never posted; an offline card has no id the service knows.
+      const bool own = HelperClass::IsOwnCardId(c.id);
+      objlikedislike->SetActive(!own);
+      btnreport->SetActive(c.id != -1 && !own);
     }
   }
   tmpdare->SetText(getfinalstring(cardText));

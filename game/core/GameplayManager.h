@@ -12,6 +12,7 @@
 #include "game/core/DoneList.h"
 #include "game/core/GameData.h"
 #include "game/core/NightKeeper.h"
+#include "game/core/OwnCardDeck.h"
 #include "game/core/SavedGame.h"
 #include "game/core/UndoneIndex.h"
 #include "game/screens/ScreenNotice.h"
@@ -125,6 +126,8 @@ class GameplayManager : public tovalo::Component {
   // The name of the category played, as the category screen shows it.
   std::string CategoryName();
   void RegisterHandlers();
+  // The end of every download: shuffle, deal the own cards, show the first card.
+  void DealLists();
   void SetCardColor(std::int32_t colortemp);
   // The game kept card by card in the preferences, and continued from there.
   void SaveGame();
@@ -149,11 +152,12 @@ class GameplayManager : public tovalo::Component {
   DoneList normalDone_;
   DoneList duelDone_;
   DoneList reported_;  // cards this phone reported: never dealt again
+  OwnCardDeck ownDeck_;  // the group's own cards, when mixed into the category
   UndoneIndex undone_;  // speeds up the search for the next normal challenge
   std::int32_t cardColour_ = 0;          // the colour index the card shows
   std::optional<SavedGame> resuming_;    // the card to show again once the content is in
   std::string leaveFor_;
-  bool offline_ = false;
+  bool offline_ = false;                 // the offline set is played (no done list of its own)
   NightKeeper night_;                    // who drinks what tonight, and the tally
-  ScreenNotice voteTaken_;               // "thanks" as a vote moves on to the next card                 // the offline set is played (no done list of its own)                 // the screen the open question leaves for
+  ScreenNotice voteTaken_;               // "thanks" as a vote moves on to the next card
 };

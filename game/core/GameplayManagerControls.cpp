@@ -54,8 +54,11 @@ Routine GameplayManager::ShowHideChallenge(bool isShowAnim) {
 void GameplayManager::clicklikedislike(bool islike) {
   objlikedislike->SetActive(false);
   // The vote shows it was taken while the next card comes.
-  voteTaken_.Show(*this, services().localization->Term("Vote taken"), 1.2);
-  ChallengeVote::Post(*services().web, islike, chalengeCurrent.id);
+  // An own card never reaches the service (its controls are hidden; this holds all the same).
+  if (!HelperClass::IsOwnCardId(chalengeCurrent.id)) {
+    voteTaken_.Show(*this, services().localization->Term("Vote taken"), 1.2);
+    ChallengeVote::Post(*services().web, islike, chalengeCurrent.id);
+  }
   if (islike) night_.Like(chalengeCurrent.id, tmpdare->text());
   clickNext();
 }
@@ -73,8 +76,10 @@ void GameplayManager::confirmreport(bool send) {
   objreportconfirm->SetActive(false);
   if (!send) return;
   objlikedislike->SetActive(false);
-  ChallengeVote::PostReport(*services().web, chalengeCurrent.id);
-  reported_.Add(iCategory, chalengeCurrent.id);
+  if (!HelperClass::IsOwnCardId(chalengeCurrent.id)) {
+    ChallengeVote::PostReport(*services().web, chalengeCurrent.id);
+    reported_.Add(iCategory, chalengeCurrent.id);
+  }
   clickNext();
 }
 

@@ -1,5 +1,7 @@
 #include "LevelManager.h"
 
+#include "game/core/OwnCardDeck.h"
+
 #include <memory>
 
 #include "game/core/GameData.h"
@@ -27,6 +29,9 @@ void LevelManager::Awake() {
   notice_.Attach(engine().Find("objnotice"));
 
   SetSoftWord();
+  // The group's own cards are a category once there are some.
+  if (tovalo::GameObject* own = engine().Find("btnlevel5"))
+    own->SetActive(!OwnCardStore(*services().prefs).Load().empty());
   engine().SetOrientation(tovalo::Orientation::Portrait);
 }
 

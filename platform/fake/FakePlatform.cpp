@@ -133,6 +133,7 @@ Services Platform::services() {
   s.files = &files;
   s.log = &log;
   s.display = &display;
+  s.share = &share;
   return s;
 }
 

@@ -191,6 +191,15 @@ class Screen : public Display {
   float volume = 1;
 };
 
+// The link a test opened the game with, and the links the game showed.
+class Share : public CardShare {
+ public:
+  void ShowLink(const std::string& text) override { shown.push_back(text); }
+  SharedCards TakeShared() override { return std::exchange(opened, SharedCards{}); }
+  SharedCards opened;
+  std::vector<std::string> shown;
+};
+
 // The terms of every language, remembering the one the player chose the way a
 // device keeps it between launches: LoadLanguages makes it current again.
 class Terms : public TermTable {
@@ -243,6 +252,7 @@ struct Platform {
   Files files;
   RecordedLog log;
   Screen display;
+  Share share;
   RecordingView view;
 
   Services services();

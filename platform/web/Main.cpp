@@ -34,6 +34,7 @@ struct App {
   WebFiles files;
   ConsoleLog log;
   WebDisplay display;
+  WebCardShare share;
   PageLayoutSource layouts;
   DomView view{layouts, localization};
   ComponentRegistry registry;
@@ -54,6 +55,7 @@ struct App {
     s.files = &files;
     s.log = &log;
     s.display = &display;
+    s.share = &share;
     return s;
   }
 };

@@ -30,13 +30,18 @@ void WebPreferenceStore::LoadFromStorage() {
 void WebPreferenceStore::Write(std::string_view key) {
   const std::string k(key);
   auto it = mem_.entries().find(key);
+  bool kept = true;
   if (it == mem_.entries().end()) {
     Call("prefsDelete", k);
   } else if (const auto* i = std::get_if<std::int32_t>(&it->second)) {
-    Call("prefsWrite", k, std::string("i"), std::to_string(*i));
+    kept = Call<bool>("prefsWrite", k, std::string("i"), std::to_string(*i));
   } else {
-    Call("prefsWrite", k, std::string("s"), std::get<std::string>(it->second));
+    kept = Call<bool>("prefsWrite", k, std::string("s"), std::get<std::string>(it->second));
   }
+  if (kept)
+    unkept_.erase(k);
+  else
+    unkept_.insert(k);
 }
 
 void WebPreferenceStore::SetInt(std::string_view key, std::int32_t value) {
@@ -230,5 +235,24 @@ void WebDisplay::SetOrientation(Orientation orientation) {
 void WebDisplay::SetGlobalVolume(float volume) { Call("setVolume", static_cast<double>(volume)); }
 
 void WebDisplay::KeepAwake(bool on) { Call("keepAwake", on); }
+
+// ---- Own cards' link --------------------------------------------------------------
+
+void WebCardShare::ShowLink(const std::string& text) { Call("cardsShowLink", text); }
+
+SharedCards WebCardShare::TakeShared() {
+  val r = Call<val>("cardsShared");
+  const std::string state = r["state"].as<std::string>();
+  SharedCards out;
+  if (state == "text") {
+    out.state = SharedCards::State::Text;
+    out.text = r["text"].as<std::string>();
+  } else if (state == "damaged") {
+    out.state = SharedCards::State::Damaged;
+  } else if (state == "too-long") {
+    out.state = SharedCards::State::TooLong;
+  }
+  return out;
+}
 
 }  // namespace tovalo::web

@@ -31,10 +31,12 @@ class WebPreferenceStore : public PreferenceStore {
   void SetString(std::string_view key, std::string_view value) override;
   void DeleteKey(std::string_view key) override;
   void AppendString(std::string_view key, std::string_view suffix) override;
+  bool Kept(std::string_view key) const override { return unkept_.count(key) == 0; }
 
  private:
   void Write(std::string_view key);
   MemoryPreferenceStore mem_;
+  std::set<std::string, std::less<>> unkept_;  // keys whose last write the storage refused
 };
 
 class WebClientFetch : public WebClient {
@@ -153,6 +155,13 @@ class WebFiles : public FileSystem {
 class ConsoleLog : public DebugLog {
  public:
   void Log(std::string_view line) override;
+};
+
+// The page packs and unpacks the link (app.js, own cards).
+class WebCardShare : public CardShare {
+ public:
+  void ShowLink(const std::string& text) override;
+  SharedCards TakeShared() override;
 };
 
 class WebDisplay : public Display {

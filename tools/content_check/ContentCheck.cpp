@@ -380,6 +380,8 @@ struct Checker {
         CheckForeignMarkers(where, lang.name, text);
         CheckFinished(where, lang.name, text);
         if (text.find("{sips}") == std::string::npos) Fault(where, "has no {sips} for the amount");
+      } else if (key == "Own card placeholder") {
+        CheckCardText(where, lang.name, text, /*offline=*/false);  // an example card, written as a card is
       } else
         CheckPlainTerm(where, lang.name, text);
     }

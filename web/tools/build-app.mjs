@@ -9,6 +9,7 @@ import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { bundleCommonJs } from './bundle-cjs.mjs';
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -63,6 +64,15 @@ if (!files.layouts[args['first-screen']]) {
 files.first = args['first-screen'];
 const capture = path.join(src, 'node_modules/html-to-image/dist/html-to-image.js');
 if (fs.existsSync(capture)) files.capture = hashed(capture, 'vendor');
+// The QR code of the own cards' link, loaded when their panel opens.
+const qrEntry = path.join(src, 'node_modules/qrcode/lib/browser.js');
+if (fs.existsSync(qrEntry)) {
+  const bundled = path.join(out, 'vendor', 'qrcode.js');
+  fs.mkdirSync(path.dirname(bundled), { recursive: true });
+  fs.writeFileSync(bundled, bundleCommonJs(qrEntry, 'QRCode', src));
+  files.qrcode = hashed(bundled, 'vendor');
+  fs.rmSync(bundled);
+}
 
 let css = null;
 let look = null;

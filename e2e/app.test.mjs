@@ -136,6 +136,9 @@ describe('Tovalo in a phone browser', () => {
       await early('fieldname').waitFor({ state: 'visible' });
       assert.notEqual(await page.evaluate(() => document.body.dataset.ready), 'true', 'the game is not running yet');
       assert.equal((await early('txtplayertitle').textContent()).trim(), "Who's playing?", 'captions from the language');
+      // A first start: the adults-only panel is there at once, and its answer is taken.
+      await early('btnwarningok').tap();
+      await early('objwarning').waitFor({ state: 'hidden' });
       await early('fieldname').fill('Zoë');
       await early('btnadd').tap();
       await early('fieldname').fill('');
@@ -143,6 +146,12 @@ describe('Tovalo in a phone browser', () => {
       release();
       await page.waitForSelector('body[data-ready="true"]');
       assert.equal(await page.locator('[data-preview]').count(), 0, 'the painted screen is gone');
+      await page.waitForFunction(() => {
+        const panel = document.querySelector('[data-name="objwarning"]');
+        return !panel || panel.hidden || !panel.isConnected;
+      });
+      assert.ok(await page.evaluate(() => /^s\d{4}-\d\d-\d\d$/.test(localStorage.getItem('tovalo.pref.dateLastWaring') || '')),
+        'the game took the answer given before it ran');
       await page.waitForFunction(() => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === 1);
       assert.deepEqual(await rosterNames(page), ['Zoë'], 'Add took the name typed before it');
       assert.equal(await byName(page, 'fieldname').inputValue(), 'Max', 'the letters typed after it stay in the field');

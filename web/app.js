@@ -1444,6 +1444,9 @@
     const control = /** @type {Element} */ (e.target).closest('[data-click]');
     if (control instanceof HTMLElement && control.dataset.name) {
       previewPresses.push({ name: control.dataset.name, kind: 'click', typed: typedInPreview() });
+      // A panel shown until confirmed for the day has one answer: it goes at once.
+      const panel = control.closest('[data-until-day]');
+      if (panel instanceof HTMLElement) panel.hidden = true;
     }
   }, true);
   document.addEventListener('keydown', (e) => {

@@ -43,8 +43,8 @@ struct NightGame : GameHarness {
     SetRoster({"Ann", "Bob"});
     platform.prefs.SetInt("tovalomin", amount);
     platform.prefs.SetInt("tovalomax", amount);
-    feed_ = feed.empty() ? nlohmann::json::array({{{"id", 1}, {"colortemp", 0}, {"title", "T"},
-                                                   {"question", "{Player1}, sing a song."}}})
+    feed_ = feed.empty() ? nlohmann::json::array(
+                               {{{"id", 1}, {"colortemp", 0}, {"title", "T"}, {"question", "{Player1}, sing a song."}}})
                                .dump()
                          : std::move(feed);
   }
@@ -79,24 +79,69 @@ TEST(Night, CardsAskedOfDryPlayersTakeTheSoftDrinkWordingAndTheTallyCountsWhatEa
     std::string shown;
     std::vector<Asked> added;
   } cases[] = {
-      {"sober player's own card", {{"Ann", {true, 0}}}, 0, 0, false, "{Player1}, drink {sips} sip(s).",
-       Plain("Ann") + ", drink 3 sips of a soft drink.", {{"Ann", 0, 3}}},
-      {"a sober player only named on another's card", {{"Bob", {true, 0}}}, 0, 0, false,
+      {"sober player's own card",
+       {{"Ann", {true, 0}}},
+       0,
+       0,
+       false,
+       "{Player1}, drink {sips} sip(s).",
+       Plain("Ann") + ", drink 3 sips of a soft drink.",
+       {{"Ann", 0, 3}}},
+      {"a sober player only named on another's card",
+       {{"Bob", {true, 0}}},
+       0,
+       0,
+       false,
        "{Player1}, if {Player2} laughs, drink {sips} sip(s).",
-       Plain("Ann") + ", if " + Plain("Bob") + " laughs, drink 3 sips.", {{"Ann", 3, 0}}},
-      {"limit reached exactly", {{"Ann", {false, 3}}}, 3, 0, false, "{Player1}, drink {sips} sip(s).",
-       Plain("Ann") + ", drink 3 sips of a soft drink.", {{"Ann", 0, 3}}},
-      {"limit not yet reached", {{"Ann", {false, 4}}}, 3, 0, false, "{Player1}, drink {sips} sip(s).",
-       Plain("Ann") + ", drink 3 sips.", {{"Ann", 3, 0}}},
-      {"duel with one sober player", {{"Bob", {true, 0}}}, 0, 0, true,
+       Plain("Ann") + ", if " + Plain("Bob") + " laughs, drink 3 sips.",
+       {{"Ann", 3, 0}}},
+      {"limit reached exactly",
+       {{"Ann", {false, 3}}},
+       3,
+       0,
+       false,
+       "{Player1}, drink {sips} sip(s).",
+       Plain("Ann") + ", drink 3 sips of a soft drink.",
+       {{"Ann", 0, 3}}},
+      {"limit not yet reached",
+       {{"Ann", {false, 4}}},
+       3,
+       0,
+       false,
+       "{Player1}, drink {sips} sip(s).",
+       Plain("Ann") + ", drink 3 sips.",
+       {{"Ann", 3, 0}}},
+      {"duel with one sober player",
+       {{"Bob", {true, 0}}},
+       0,
+       0,
+       true,
        "<b>{Player1}</b> vs <b>{Player2}</b>: the loser drinks {sips} sip(s).",
        "<b>" + Plain("Ann") + "</b> vs <b>" + Plain("Bob") + "</b>: the loser drinks 3 sips of a soft drink.",
        {{"Ann", 0, 3}, {"Bob", 0, 3}}},
-      {"everyone-card with a sober player", {{"Bob", {true, 0}}}, 0, 1, false, "Everyone drinks {sips} sip(s).",
-       "Everyone drinks 3 sips.", {{"Ann", 3, 0}, {"Bob", 0, 3}}},
-      {"everyone-card past a limit", {{"Ann", {false, 2}}}, 3, 1, false, "Everyone drinks {sips} sip(s).",
-       "Everyone drinks 3 sips.", {{"Ann", 0, 3}, {"Bob", 3, 0}}},
-      {"a card without sips", {{"Ann", {true, 0}}}, 0, 0, false, "{Player1}, sing.", Plain("Ann") + ", sing.",
+      {"everyone-card with a sober player",
+       {{"Bob", {true, 0}}},
+       0,
+       1,
+       false,
+       "Everyone drinks {sips} sip(s).",
+       "Everyone drinks 3 sips.",
+       {{"Ann", 3, 0}, {"Bob", 0, 3}}},
+      {"everyone-card past a limit",
+       {{"Ann", {false, 2}}},
+       3,
+       1,
+       false,
+       "Everyone drinks {sips} sip(s).",
+       "Everyone drinks 3 sips.",
+       {{"Ann", 0, 3}, {"Bob", 3, 0}}},
+      {"a card without sips",
+       {{"Ann", {true, 0}}},
+       0,
+       0,
+       false,
+       "{Player1}, sing.",
+       Plain("Ann") + ", sing.",
        {{"Ann", 0, 0}}},
   };
   for (const Case& c : cases) {
@@ -134,25 +179,37 @@ TEST(Night, TheSoftDrinkWordingOfEveryLanguageReadsRightOnItsOwnSeedCards) {
     const char* code;
     const char* at[4];  // the phrase at 1, 2, 5 and 9 sips ("#" stands for the amount)
   } cases[] = {
-      {"English", "en", {"1 sip of a soft drink", "2 sips of a soft drink", "5 sips of a soft drink", "9 sips of a soft drink"}},
-      {"French", "fr", {"1 gorgée de boisson sans alcool", "2 gorgées de boisson sans alcool", "5 gorgées de boisson sans alcool", "9 gorgées de boisson sans alcool"}},
-      {"Spanish", "es", {"1 trago de refresco", "2 tragos de refresco", "5 tragos de refresco", "9 tragos de refresco"}},
-      {"Italian", "it", {"1 sorso di analcolico", "2 sorsi di analcolico", "5 sorsi di analcolico", "9 sorsi di analcolico"}},
+      {"English",
+       "en",
+       {"1 sip of a soft drink", "2 sips of a soft drink", "5 sips of a soft drink", "9 sips of a soft drink"}},
+      {"French",
+       "fr",
+       {"1 gorgée sans alcool", "2 gorgées sans alcool", "5 gorgées sans alcool", "9 gorgées sans alcool"}},
+      {"Spanish",
+       "es",
+       {"1 trago sin alcohol", "2 tragos sin alcohol", "5 tragos sin alcohol", "9 tragos sin alcohol"}},
+      {"Italian",
+       "it",
+       {"1 sorso di analcolico", "2 sorsi di analcolico", "5 sorsi di analcolico", "9 sorsi di analcolico"}},
       {"Swedish", "sv", {"1 klunk läsk", "2 klunkar läsk", "5 klunkar läsk", "9 klunkar läsk"}},
       {"Danish", "da", {"1 slurk sodavand", "2 slurke sodavand", "5 slurke sodavand", "9 slurke sodavand"}},
       {"Dutch", "nl", {"1 slok frisdrank", "2 slokken frisdrank", "5 slokken frisdrank", "9 slokken frisdrank"}},
       {"Finnish", "fi", {"1 huikka limsaa", "2 huikkaa limsaa", "5 huikkaa limsaa", "9 huikkaa limsaa"}},
       {"German", "de", {"1 Schluck Limo", "2 Schlücke Limo", "5 Schlücke Limo", "9 Schlücke Limo"}},
-      {"Polish", "pl", {"1 łyk napoju bezalkoholowego", "2 łyki napoju bezalkoholowego", "5 łyków napoju bezalkoholowego", "9 łyków napoju bezalkoholowego"}},
+      {"Polish",
+       "pl",
+       {"1 łyk napoju bezalkoholowego", "2 łyki napoju bezalkoholowego", "5 łyków napoju bezalkoholowego",
+        "9 łyków napoju bezalkoholowego"}},
       {"Norwegian", "no", {"1 slurk brus", "2 slurker brus", "5 slurker brus", "9 slurker brus"}},
       {"Russian", "ru", {"1 глоток лимонада", "2 глотка лимонада", "5 глотков лимонада", "9 глотков лимонада"}},
   };
   const int amounts[] = {1, 2, 5, 9};
   for (const Case& c : cases) {
-    const auto terms = nlohmann::json::parse(ReadFile(std::string(TOVALO_SOURCE_DIR) + "/i18n/" + c.language + ".json"));
+    const auto terms =
+        nlohmann::json::parse(ReadFile(std::string(TOVALO_SOURCE_DIR) + "/i18n/" + c.language + ".json"));
     const std::string phrase = terms.at("Sip phrase").get<std::string>();
-    const auto seed = nlohmann::json::parse(
-        ReadFile(std::string(TOVALO_SOURCE_DIR) + "/content/" + c.code + "/category-0.json"));
+    const auto seed =
+        nlohmann::json::parse(ReadFile(std::string(TOVALO_SOURCE_DIR) + "/content/" + c.code + "/category-0.json"));
     std::vector<std::string> cards;  // the first few that ask sips of the turn's player
     for (const auto& card : seed) {
       const std::string q = card.at("question").get<std::string>();
@@ -197,7 +254,8 @@ TEST(Night, TheTallySurvivesAReloadAndANewRatingDayOrTheRecapsControlStartsANewN
   {
     RosterScreen s;
     s.platform.clock.now = tovalo::LocalDateTime{2026, 12, 24, 21, 0, 0, 4};
-    s.platform.prefs.SetString("datepref", s.platform.clock.FormatDateTime(tovalo::LocalDateTime{2026, 12, 23, 20, 0, 0, 3}));
+    s.platform.prefs.SetString("datepref",
+                               s.platform.clock.FormatDateTime(tovalo::LocalDateTime{2026, 12, 23, 20, 0, 0, 3}));
     NightTally t;
     t.Count({{"Ann", 4, false}}, 100);
     t.Store(s.platform.prefs);

@@ -69,9 +69,8 @@ void BM_PassThroughCategory(benchmark::State& state) {
     while (game.gm->CountListQuestionDone() < n) game.Tap();
   }
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["ns_per_tap"] =
-      benchmark::Counter(static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+  state.counters["ns_per_tap"] = benchmark::Counter(
+      static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -118,9 +118,12 @@ std::optional<LocalDateTime> ParseGeneral(std::string_view culture, std::string_
     const char c = p.front();
     p.remove_prefix(n);
     if (c == 't') {
-      if (text.substr(0, 2) == "AM") pm = 0;
-      else if (text.substr(0, 2) == "PM") pm = 1;
-      else return std::nullopt;
+      if (text.substr(0, 2) == "AM")
+        pm = 0;
+      else if (text.substr(0, 2) == "PM")
+        pm = 1;
+      else
+        return std::nullopt;
       text.remove_prefix(2);
       continue;
     }
@@ -152,8 +155,8 @@ std::optional<LocalDateTime> ParseGeneral(std::string_view culture, std::string_
     if (hour12 < 1 || hour12 > 12 || pm < 0) return std::nullopt;
     t.hour = hour12 % 12 + (pm == 1 ? 12 : 0);
   }
-  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) ||
-      t.hour > 23 || t.minute > 59 || t.second > 59)
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) || t.hour > 23 ||
+      t.minute > 59 || t.second > 59)
     return std::nullopt;
   return FromLocalSeconds(ToLocalSeconds(t));
 }

@@ -16,8 +16,8 @@ using Binding = Engine::Binding;
 namespace {
 
 bool IsTextTag(std::string_view tag) {
-  return tag == "p" || tag == "span" || tag == "label" || tag == "h1" || tag == "h2" ||
-         tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6";
+  return tag == "p" || tag == "span" || tag == "label" || tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" ||
+         tag == "h5" || tag == "h6";
 }
 
 bool IsSkippedTag(std::string_view tag) {
@@ -29,7 +29,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
   return s;
 }
-
 
 // "Name", "Name(a, b)" or "Component.Name(a)".
 Binding ParseBinding(std::string_view text) {
@@ -61,9 +60,7 @@ Binding ParseBinding(std::string_view text) {
   return b;
 }
 
-bool TypeNameMatches(const Component& c, std::string_view want) {
-  return want.empty() || c.typeName() == want;
-}
+bool TypeNameMatches(const Component& c, std::string_view want) { return want.empty() || c.typeName() == want; }
 
 // Every component of the subtree offering the handler, in layout order.
 void CollectHandlerOwners(GameObject& o, const Binding& b, std::vector<Component*>& out) {
@@ -76,7 +73,8 @@ std::string Offered(const std::vector<Component*>& owners) {
   std::string out;
   for (const Component* c : owners) {
     if (!out.empty()) out += ", ";
-    out += (c->typeName().empty() ? std::string("a component") : c->typeName()) + " on '" + c->gameObject().name() + "'";
+    out +=
+        (c->typeName().empty() ? std::string("a component") : c->typeName()) + " on '" + c->gameObject().name() + "'";
   }
   return out;
 }

@@ -96,7 +96,7 @@ class Engine {
   // hears of it once.
   void OnBuilt(GameObject& root);
 
- // A control's binding as the layout writes it: "Name", "Name(a)", "Type.Name(a)".
+  // A control's binding as the layout writes it: "Name", "Name(a)", "Type.Name(a)".
   struct Binding;
 
  private:

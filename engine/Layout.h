@@ -10,10 +10,10 @@
 namespace tovalo {
 
 struct LayoutNode {
-  std::string tag;                                      // "div", "button", ...
+  std::string tag;                                        // "div", "button", ...
   std::map<std::string, std::string, std::less<>> attrs;  // "data-name" -> "tmpdare"
-  std::string text;                                     // the element's own text
-  std::vector<LayoutNode> children;                     // elements only, in order
+  std::string text;                                       // the element's own text
+  std::vector<LayoutNode> children;                       // elements only, in order
 
   bool Has(std::string_view key) const { return attrs.find(key) != attrs.end(); }
   std::string_view Get(std::string_view key) const {

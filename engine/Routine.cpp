@@ -63,14 +63,12 @@ void Scheduler::StopAll(const Component* owner) {
 }
 
 std::size_t Scheduler::CountOf(const Component* owner) const {
-  return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [&](const auto& t) {
-    return !t->dead && t->owner == owner;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(tasks_.begin(), tasks_.end(), [&](const auto& t) { return !t->dead && t->owner == owner; }));
 }
 
 std::size_t Scheduler::size() const {
-  return static_cast<std::size_t>(
-      std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->dead; }));
+  return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->dead; }));
 }
 
 double Scheduler::NextWakeIn() const {
@@ -87,8 +85,7 @@ void Scheduler::Sweep() {
   // Entries are only erased at the outermost level, so a routine that starts or
   // stops another never sees its own task move.
   if (resuming_ > 0) return;
-  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->dead; }),
-               tasks_.end());
+  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->dead; }), tasks_.end());
 }
 
 template <typename Ready>
@@ -103,9 +100,7 @@ void Scheduler::ResumeWhere(Ready ready) {
 }
 
 void Scheduler::ResumeFixedStep() {
-  ResumeWhere([&](const RoutineTask& t) {
-    return t.wait == WaitKind::FixedStep && t.fixedStep < fixedSteps_;
-  });
+  ResumeWhere([&](const RoutineTask& t) { return t.wait == WaitKind::FixedStep && t.fixedStep < fixedSteps_; });
 }
 
 void Scheduler::ResumeFrame() {

@@ -32,9 +32,7 @@ class Routine {
  public:
   struct promise_type {
     RoutineTask* task = nullptr;
-    Routine get_return_object() {
-      return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
@@ -71,9 +69,9 @@ struct RoutineTask {
   Routine::Handle handle{};
   const Component* owner = nullptr;
   WaitKind wait = WaitKind::None;
-  double wakeTime = 0;              // Seconds; Web: when the request is given up
-  std::uint64_t frame = 0;          // NextFrame: frame in which the wait began
-  std::uint64_t fixedStep = 0;      // FixedStep: step count when the wait began
+  double wakeTime = 0;                  // Seconds; Web: when the request is given up
+  std::uint64_t frame = 0;              // NextFrame: frame in which the wait began
+  std::uint64_t fixedStep = 0;          // FixedStep: step count when the wait began
   std::shared_ptr<WebRequest> request;  // Web
   bool dead = false;
   bool running = false;
@@ -95,7 +93,7 @@ class Scheduler {
 
   // Called by the engine's frame loop.
   void ResumeFixedStep();
-  void ResumeFrame();       // next-frame, seconds and web waits
+  void ResumeFrame();  // next-frame, seconds and web waits
   void ResumeEndOfFrame();
 
   // Seconds of game time until the earliest timed wait falls due; negative

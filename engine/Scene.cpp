@@ -81,10 +81,10 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject& child) {
   return nullptr;
 }
 
-#define TOVALO_ADD_PART(Type, member, Fn) \
-  Type& GameObject::Fn() {                \
+#define TOVALO_ADD_PART(Type, member, Fn)                \
+  Type& GameObject::Fn() {                               \
     if (!member) member = std::make_unique<Type>(*this); \
-    return *member;                       \
+    return *member;                                      \
   }
 TOVALO_ADD_PART(Label, label_, AddLabel)
 TOVALO_ADD_PART(InputField, input_, AddInput)
@@ -133,12 +133,12 @@ GameObject& Component::Require(std::string_view name) const {
   return engine().StandIn(name);
 }
 
-#define TOVALO_REQUIRE_PART(Type, Fn, accessor, what)                                          \
-  Type& Component::Fn(std::string_view name) const {                                           \
-    GameObject& o = Require(name);                                                             \
-    if (Type* part = o.accessor()) return *part;                                               \
-    engine().ReportLayoutError("object '" + std::string(name) + "' is not " what);             \
-    return *engine().StandIn(name).accessor();                                                 \
+#define TOVALO_REQUIRE_PART(Type, Fn, accessor, what)                              \
+  Type& Component::Fn(std::string_view name) const {                               \
+    GameObject& o = Require(name);                                                 \
+    if (Type* part = o.accessor()) return *part;                                   \
+    engine().ReportLayoutError("object '" + std::string(name) + "' is not " what); \
+    return *engine().StandIn(name).accessor();                                     \
   }
 TOVALO_REQUIRE_PART(Label, RequireLabel, label, "a text label")
 TOVALO_REQUIRE_PART(InputField, RequireInput, input, "an input field")

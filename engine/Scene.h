@@ -45,8 +45,8 @@ class GameObject {
   std::size_t childCount() const { return children_.size(); }
   GameObject* child(std::size_t index) const;
   int siblingIndex() const;
-  GameObject* FindChild(std::string_view name) const;        // direct children only
-  GameObject* FindDescendant(std::string_view name) const;   // depth first, this excluded
+  GameObject* FindChild(std::string_view name) const;       // direct children only
+  GameObject* FindDescendant(std::string_view name) const;  // depth first, this excluded
   GameObject& AddChild(std::unique_ptr<GameObject> child);
   std::unique_ptr<GameObject> DetachChild(GameObject& child);
 

@@ -10,8 +10,8 @@ namespace {
 void AppendEncoded(std::string& out, const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
   for (unsigned char c : text) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '-' || c == '_' || c == '.' || c == '*';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                 c == '.' || c == '*';
     if (plain) {
       out += static_cast<char>(c);
     } else if (c == ' ') {

@@ -20,9 +20,9 @@ class PreferenceStore {
  public:
   virtual ~PreferenceStore() = default;
   virtual bool HasKey(std::string_view key) const = 0;
-  virtual std::int32_t GetInt(std::string_view key) const = 0;      // 0 when absent
+  virtual std::int32_t GetInt(std::string_view key) const = 0;  // 0 when absent
   virtual void SetInt(std::string_view key, std::int32_t value) = 0;
-  virtual std::string GetString(std::string_view key) const = 0;    // "" when absent
+  virtual std::string GetString(std::string_view key) const = 0;  // "" when absent
   virtual void SetString(std::string_view key, std::string_view value) = 0;
   virtual void DeleteKey(std::string_view key) = 0;
   // Same as SetString(key, GetString(key) + suffix); stores may do it without
@@ -117,7 +117,7 @@ class Localization {
 struct LocalDateTime {
   int year = 2000, month = 1, day = 1;  // month 1..12
   int hour = 0, minute = 0, second = 0;
-  int weekday = 6;                      // 0 Sunday .. 6 Saturday
+  int weekday = 6;  // 0 Sunday .. 6 Saturday
 };
 
 class LocalClock {
@@ -159,14 +159,13 @@ class Notifications {
   virtual ~Notifications() = default;
   // The answer comes on the main thread, possibly later.
   virtual void RequestPermission(std::function<void(bool granted)> answer) = 0;
-  virtual void Schedule(int id, const std::string& title, const std::string& body,
-                        std::int64_t delaySeconds) = 0;
+  virtual void Schedule(int id, const std::string& title, const std::string& body, std::int64_t delaySeconds) = 0;
   // Schedule with the platform's answer: whether the request was taken and, if
   // not, the platform's error text; on the main thread, possibly later. A
   // platform without an answer of its own reports success at once.
   using ScheduleAnswer = std::function<void(bool scheduled, const std::string& error)>;
-  virtual void ScheduleWithAnswer(int id, const std::string& title, const std::string& body,
-                                  std::int64_t delaySeconds, ScheduleAnswer answer) {
+  virtual void ScheduleWithAnswer(int id, const std::string& title, const std::string& body, std::int64_t delaySeconds,
+                                  ScheduleAnswer answer) {
     Schedule(id, title, body, delaySeconds);
     if (answer) answer(true, std::string());
   }
@@ -177,8 +176,7 @@ class Notifications {
 class Analytics {
  public:
   virtual ~Analytics() = default;
-  virtual void CustomEvent(const std::string& name,
-                           const std::map<std::string, std::string>& values) = 0;
+  virtual void CustomEvent(const std::string& name, const std::map<std::string, std::string>& values) = 0;
 };
 
 struct RgbImage {

@@ -119,11 +119,11 @@ TEST(Votes, StatementAndAddressForLikeDislikeAndOfflineCards) {
 
 TEST(RateDare, CardTwentyOfASecondGameTodayAsksForARating) {
   struct Case {
-    int showratedare;   // -1: absent
-    int gamesBefore;    // "todaygamecount" before this game
-    bool duelAt20;      // card 20 is a duel: the dare is not moved to a later card
+    int showratedare;  // -1: absent
+    int gamesBefore;   // "todaygamecount" before this game
+    bool duelAt20;     // card 20 is a duel: the dare is not moved to a later card
     bool offered;
-  } cases[] = {{1, 1, false, true}, {1, 4, false, true}, {1, 0, false, false},
+  } cases[] = {{1, 1, false, true},  {1, 4, false, true},   {1, 0, false, false},
                {0, 3, false, false}, {-1, 3, false, false}, {1, 1, true, false}};
   for (const Case& c : cases) {
     GameHarness g;
@@ -144,7 +144,9 @@ TEST(RateDare, CardTwentyOfASecondGameTodayAsksForARating) {
       EXPECT_EQ(g.Shown("objlikedislike"), !dare);
       if (dare) {
         const std::string player = (*gm->players)[static_cast<std::size_t>(gm->iUserSelected)];
-        EXPECT_EQ(g.Text("tmpdare"), "Dare: " + tovalo::PlainRun(player) + ", rate Tovalo in the store right now and tell the group how many stars you gave!");
+        EXPECT_EQ(g.Text("tmpdare"),
+                  "Dare: " + tovalo::PlainRun(player) +
+                      ", rate Tovalo in the store right now and tell the group how many stars you gave!");
         EXPECT_EQ(g.Text("tmptitle"), "");
         EXPECT_EQ(g.platform.prefs.GetInt("showratedare"), 0);
         const std::string done = g.platform.prefs.GetString("listquestiondone_qv0");
@@ -218,19 +220,15 @@ TEST(MoreModes, OpensInPortraitAfterTheFade) {
 TEST(MoreModes, CategorySwitchKeepsTurnsAndCounters) {
   struct Case {
     int lvl;
-    const char* stored;     // "brevoxplayers"; nullptr: absent
+    const char* stored;  // "brevoxplayers"; nullptr: absent
     bool keepsRoster;
-    Roster roster;          // when not kept
+    Roster roster;  // when not kept
     int server;
   } cases[] = {
-      {0, "Dee=Eve", true, {}, 0},
-      {0, nullptr, true, {}, 0},
-      {2, "Dee=Eve", true, {}, 3},
-      {2, nullptr, true, {}, 3},
-      {1, "Dee", false, {"Dee"}, 2},
-      {3, "Dee=Eve", false, {"Dee", "Eve"}, 1},
-      {3, nullptr, false, {}, 1},
-      {3, "Dee==Eve", false, {"Dee", "", "Eve"}, 1},
+      {0, "Dee=Eve", true, {}, 0},   {0, nullptr, true, {}, 0},
+      {2, "Dee=Eve", true, {}, 3},   {2, nullptr, true, {}, 3},
+      {1, "Dee", false, {"Dee"}, 2}, {3, "Dee=Eve", false, {"Dee", "Eve"}, 1},
+      {3, nullptr, false, {}, 1},    {3, "Dee==Eve", false, {"Dee", "", "Eve"}, 1},
       {4, "", false, {""}, 4},
   };
   for (const Case& c : cases) {

@@ -90,7 +90,8 @@ TEST(TeamMode, TwoNamesBecomeTheRunningRosterOnly) {
         continue;
       }
       duelSeen = true;
-      EXPECT_EQ(g.Text("tmpdare").substr(0, g.Text("tmpdare").rfind(' ')), "<b>" + turn + "</b> vs <b>" + other + "</b>");
+      EXPECT_EQ(g.Text("tmpdare").substr(0, g.Text("tmpdare").rfind(' ')),
+                "<b>" + turn + "</b> vs <b>" + other + "</b>");
       tovalo::GameObject& picture = *g.gm->duelPictureArray[static_cast<std::size_t>(g.gm->introDuelIndex)];
       EXPECT_EQ(picture.FindChild("player1")->label()->text(), turn);
       EXPECT_EQ(picture.FindChild("player2")->label()->text(), other);
@@ -131,8 +132,11 @@ TEST(TeamMode, CategoryOneTitleFollowsTheSoftFlagWhenThePanelStarts) {
 TEST(TeamMode, ACardThatNamesNobodySaysWhoseTurnItIs) {
   nlohmann::json feed = nlohmann::json::array();
   for (int id = 1; id <= 30; ++id)
-    feed.push_back({{"id", id}, {"colortemp", 0}, {"title", "T"},
-                    {"question", id % 2 ? "Your team hums a song " + std::to_string(id) : "{Player1} sings " + std::to_string(id)}});
+    feed.push_back({{"id", id},
+                    {"colortemp", 0},
+                    {"title", "T"},
+                    {"question", id % 2 ? "Your team hums a song " + std::to_string(id)
+                                        : "{Player1} sings " + std::to_string(id)}});
   GameHarness g;
   g.SetRoster({"Owls", "Foxes"});
   g.platform.prefs.SetInt("tovalomin", 1);

@@ -69,9 +69,9 @@ TEST(FinalString, PolishAndRussianUsePlainThresholds) {
     const char* polish;
     const char* russian;
   } cases[] = {
-      {0, "kolejk łyk łyk", "раза глоток"},      {1, "kolejk łyk łyk", "раз глоток"},
-      {2, "kolejki łyki łyki", "раза глотка"},   {4, "kolejki łyki łyki", "раза глотка"},
-      {5, "kolejków łyków łyków", "раз глотков"}, {21, "kolejków łyków łyków", "раз глотков"},
+      {0, "kolejk łyk łyk", "раза глоток"},        {1, "kolejk łyk łyk", "раз глоток"},
+      {2, "kolejki łyki łyki", "раза глотка"},     {4, "kolejki łyki łyki", "раза глотка"},
+      {5, "kolejków łyków łyków", "раз глотков"},  {21, "kolejków łyków łyków", "раз глотков"},
       {22, "kolejków łyków łyków", "раз глотков"}, {-1, "kolejk łyk łyk", "раза глоток"},
   };
   for (const Case& c : cases) {
@@ -160,9 +160,9 @@ TEST(CardText, StoredSipRangesOutsideOneToNineNeverAskForAnAmountOutsideIt) {
     int min, max;
     int lo, hi;  // the draw's bounds, hi excluded
   } cases[] = {
-      {1, 9, 1, 10},     {0, 5, 1, 6},       {0, 0, 1, 2},       {10, 10, 9, 10},  {-1, 3, 1, 4},
-      {-1, -1, 1, 2},    {3, 10, 3, 10},     {kMax, kMax, 9, 10}, {kMin, kMin, 1, 2}, {kMin, kMax, 1, 10},
-      {kMax, kMin, 1, 10}, {7, 2, 2, 8},     {12, 0, 1, 10},     {4, 4, 4, 5},
+      {1, 9, 1, 10},       {0, 5, 1, 6},   {0, 0, 1, 2},        {10, 10, 9, 10},    {-1, 3, 1, 4},
+      {-1, -1, 1, 2},      {3, 10, 3, 10}, {kMax, kMax, 9, 10}, {kMin, kMin, 1, 2}, {kMin, kMax, 1, 10},
+      {kMax, kMin, 1, 10}, {7, 2, 2, 8},   {12, 0, 1, 10},      {4, 4, 4, 5},
   };
   for (const Case& c : cases) {
     const SipRange::DrawBounds b = SipRange::BoundsForDraw(c.min, c.max);

@@ -10,10 +10,14 @@ inline std::string Feed(int normal, int duels, int firstId = 1) {
   nlohmann::json a = nlohmann::json::array();
   int id = firstId;
   for (int i = 0; i < normal; ++i, ++id)
-    a.push_back({{"id", id}, {"colortemp", id % 5}, {"title", "T" + std::to_string(id)},
+    a.push_back({{"id", id},
+                 {"colortemp", id % 5},
+                 {"title", "T" + std::to_string(id)},
                  {"question", "Q" + std::to_string(id) + " {Player1}"}});
   for (int i = 0; i < duels; ++i, ++id)
-    a.push_back({{"id", id}, {"colortemp", 1}, {"title", "D" + std::to_string(id)},
+    a.push_back({{"id", id},
+                 {"colortemp", 1},
+                 {"title", "D" + std::to_string(id)},
                  {"question", "<b>{Player1}</b> vs <b>{Player2}</b> " + std::to_string(id)}});
   return a.dump();
 }

@@ -79,7 +79,7 @@ TEST(ContentDownload, SortsDuelsAndShowsTheFirstCard) {
   EXPECT_TRUE(g.platform.log.Contains("bsuccess : True"));
   // The first card: the second name, colour 0, the heading in the card colour.
   EXPECT_EQ(g.Text("tmpdare"), gm->chalengeCurrent.question.substr(0, gm->chalengeCurrent.question.find(' ')) + " " +
-                                  tovalo::PlainRun("Bob"));
+                                   tovalo::PlainRun("Bob"));
   EXPECT_EQ(g.Text("tmptitle"), "<color=#FFFFFF>" + gm->chalengeCurrent.title + "</color>");
   EXPECT_EQ(g.Object("imgbackground").image()->color(), gm->colscat[0]);
   EXPECT_TRUE(g.Shown("objlikedislike"));
@@ -118,7 +118,8 @@ TEST(Deck, TurnsStartAtTheSecondNameAndDuelsComeEveryThreeToFiveCards) {
       record();
       if (duel.back()) {
         // Both duellists are in the text and in the intro panel.
-        EXPECT_NE(g.Text("tmpdare").find("<b>" + tovalo::PlainRun(firstNames.back()) + "</b> vs <b>"), std::string::npos);
+        EXPECT_NE(g.Text("tmpdare").find("<b>" + tovalo::PlainRun(firstNames.back()) + "</b> vs <b>"),
+                  std::string::npos);
         EXPECT_TRUE(g.Shown("duelCanvas"));
       }
     }
@@ -153,7 +154,8 @@ TEST(Deck, OnePassShowsEveryChallengeOnceThenStartsOver) {
   }
   ASSERT_EQ(ids.size(), 21u);
   EXPECT_EQ(g.platform.log.Count("ALL DONE, RESET QV"), 0u);
-  do g.Next(); while (IsDuelCard(g));
+  do g.Next();
+  while (IsDuelCard(g));
   EXPECT_EQ(g.platform.log.Count("ALL DONE, RESET QV"), 1u);
   EXPECT_EQ(g.platform.prefs.GetString("listquestiondone_qv0"), std::to_string(gm->chalengeCurrent.id));
 }
@@ -176,7 +178,7 @@ TEST(Deck, TestAndMarkFollowTheStoredText) {
     const char* stored;  // nullptr: no key
     int id;
     bool ok;
-    const char* after;   // nullptr: no key
+    const char* after;  // nullptr: no key
     int count;
   } cases[] = {
       {nullptr, 9, true, "9", 1},
@@ -185,7 +187,7 @@ TEST(Deck, TestAndMarkFollowTheStoredText) {
       {"12,,abc,7", 12, false, "12,,abc,7", 4},  // odd pieces count and match nothing
       {"12,,abc,7", 5, true, "12,,abc,7,5", 5},
       {"", 5, true, ",5", 2},
-      {"007", 7, true, "007,7", 2},  // pieces are compared as text
+      {"007", 7, true, "007,7", 2},     // pieces are compared as text
       {nullptr, -1, true, nullptr, 0},  // -1 is never recorded
       {"-1", -1, true, "-1", 1},
   };

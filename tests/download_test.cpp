@@ -38,7 +38,8 @@ TEST(ContentDownload, FailuresPlayTheOfflineSet) {
        "content download: the feed holds no normal challenges, playing the offline set"},
       {"all records broken", [](auto& w) { w.Succeed(0, R"([{"id":"7","colortemp":1,"title":"t","question":"q"}])"); },
        "feed element 0 skipped: it has \"id\" that is not a 32-bit integer"},
-      {"answer over the size limit", [](auto& w) { w.Succeed(0, Feed(30, 3) + std::string(tovalo::kWebAnswerLimitBytes, ' ')); },
+      {"answer over the size limit",
+       [](auto& w) { w.Succeed(0, Feed(30, 3) + std::string(tovalo::kWebAnswerLimitBytes, ' ')); },
        "the answer is larger than 4194304 bytes"},
   };
   for (const Case& c : cases) {
@@ -60,7 +61,9 @@ TEST(ContentDownload, OfflineSetIsSortedAndHeadedByItsCategory) {
       "QUERYSELECT": "q %mode% ",
       "content0": "1_x_Plain %s and %a_extra&2_y_<b>%s</b> vs <b>%a</b> fight&3_z_%s vs %a stays normal&bad_w_skip me&4_only",
       "Category1": "Heading one", "Category2": "Heading two", "Category3": "Heading three", "Cat0": "Warm-up"
-    })", &error)) << error;
+    })",
+                                                  &error))
+      << error;
   g.platform.localization.SetCurrentLanguage("Test");
   g.SetRoster({"Ann", "Bob"});
   g.Load("Gameplay");

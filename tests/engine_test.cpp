@@ -82,8 +82,8 @@ TEST_F(EngineTest, ScreenLifecycleAndObjects) {
   EXPECT_TRUE(engine->layoutErrors().empty());
   // Creation at load for shown objects only; Start before the first Update.
   std::vector<std::string> first(events.begin(), events.end());
-  EXPECT_EQ(first, (std::vector<std::string>{"root:awake", "keeper:awake", "root:start", "keeper:start",
-                                             "root:update", "keeper:update"}));
+  EXPECT_EQ(first, (std::vector<std::string>{"root:awake", "keeper:awake", "root:start", "keeper:start", "root:update",
+                                             "keeper:update"}));
   EXPECT_EQ(engine->Find("label")->label()->text(), "Hello");
   EXPECT_EQ(engine->Find("list")->child(1)->name(), "two");
   EXPECT_FALSE(engine->Find("tpl")->activeInHierarchy());

@@ -35,7 +35,8 @@ class Transcript : public ViewSink {
   void OnCreated(GameObject& root) override { lines.push_back("created " + root.name()); }
   void OnDestroyed(GameObject& o) override { lines.push_back("destroyed " + o.name()); }
   void OnViewChange(GameObject& o, const ViewEvent& e) override {
-    lines.push_back("change " + o.name() + " " + std::to_string(static_cast<int>(e.change)) + " " + std::string(e.name));
+    lines.push_back("change " + o.name() + " " + std::to_string(static_cast<int>(e.change)) + " " +
+                    std::string(e.name));
   }
   std::vector<std::string> lines;
 };
@@ -92,8 +93,9 @@ TEST(EngineView, ObjectsReachTheViewWholeAndLeaveIt) {
   t.lines.clear();
   r.engine->Destroy(copy);
   r.engine->Frame(1.0 / 60);
-  EXPECT_EQ(t.lines, (std::vector<std::string>{"change rows " + std::to_string(static_cast<int>(ViewChange::Children)) + " ",
-                                               "destroyed rowtext", "destroyed row"}));
+  EXPECT_EQ(t.lines,
+            (std::vector<std::string>{"change rows " + std::to_string(static_cast<int>(ViewChange::Children)) + " ",
+                                      "destroyed rowtext", "destroyed row"}));
   EXPECT_EQ(r.engine->Find("rows")->id(), rowsId) << "ids stay with their object";
 
   t.lines.clear();
@@ -101,7 +103,8 @@ TEST(EngineView, ObjectsReachTheViewWholeAndLeaveIt) {
   ASSERT_FALSE(t.lines.empty());
   EXPECT_EQ(t.lines.back(), "created p");
   EXPECT_NE(std::find(t.lines.begin(), t.lines.end(), "destroyed main"), t.lines.end());
-  EXPECT_LT(std::find(t.lines.begin(), t.lines.end(), "destroyed main"), std::find(t.lines.begin(), t.lines.end(), "swap Plain"))
+  EXPECT_LT(std::find(t.lines.begin(), t.lines.end(), "destroyed main"),
+            std::find(t.lines.begin(), t.lines.end(), "swap Plain"))
       << "the old screen is gone before the swap";
 }
 
@@ -126,7 +129,8 @@ TEST(EngineView, ChangesSayWhatWasPlayedAndTheRecordLivesInTheTestView) {
 
 TEST(EngineView, TheLayoutSetsTheOrientationOnLoad) {
   Rig r;
-  r.layouts.html = {{"Cards", kCards}, {"Plain", kPortrait}, {"Odd", R"(<body data-orientation="upside-down"></body>)"}};
+  r.layouts.html = {
+      {"Cards", kCards}, {"Plain", kPortrait}, {"Odd", R"(<body data-orientation="upside-down"></body>)"}};
   r.Load("Cards");
   EXPECT_EQ(r.platform.display.orientation, Orientation::LandscapeLeft);
   r.Load("Plain");
@@ -173,7 +177,8 @@ TEST(EngineBindings, TheNearestOwnerWinsAndTwoOwnersAreALayoutError) {
     } else {
       EXPECT_FALSE(clicked) << c.label;
       ASSERT_EQ(r.engine->layoutErrors().size(), 1u) << c.label;
-      EXPECT_NE(r.engine->layoutErrors()[0].find(c.expectError), std::string::npos) << c.label << ": " << r.engine->layoutErrors()[0];
+      EXPECT_NE(r.engine->layoutErrors()[0].find(c.expectError), std::string::npos)
+          << c.label << ": " << r.engine->layoutErrors()[0];
     }
   }
 }

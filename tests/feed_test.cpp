@@ -98,7 +98,8 @@ TEST(FeedReader, HostileSizesAndDepths) {
 
   // 50 MB of records.
   std::string big = "[";
-  const std::string record = R"({"id":1,"colortemp":2,"title":"a title","question":")" + std::string(400, 'x') + R"("},)";
+  const std::string record =
+      R"({"id":1,"colortemp":2,"title":"a title","question":")" + std::string(400, 'x') + R"("},)";
   while (big.size() < 50u * 1024 * 1024) big += record;
   big.back() = ']';
   auto many = Read(big);

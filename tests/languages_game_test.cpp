@@ -39,7 +39,9 @@ const LanguageCase kLanguages[] = {
     {"Dutch", "nl", {{"slok(ken)", "slok", "slokken", "slokken"}, {"(ken)", "", "ken", "ken"}}},
     {"Finnish", "fi", {{"huikka(a)", "huikka", "huikkaa", "huikkaa"}, {"(a)", "", "a", "a"}}},
     {"German", "de", {{"Schlucke", "Schluck", "Schlücke", "Schlücke"}, {"(e)", "", "e", "e"}}},
-    {"Polish", "pl", {{"łyk(-ów)", "łyk", "łyki", "łyków"}, {"łyki(-ów)", "łyk", "łyki", "łyków"}, {"(-i/-ów)", "", "i", "ów"}}},
+    {"Polish",
+     "pl",
+     {{"łyk(-ów)", "łyk", "łyki", "łyków"}, {"łyki(-ów)", "łyk", "łyki", "łyków"}, {"(-i/-ów)", "", "i", "ów"}}},
     {"Norwegian", "no", {{"slurk(er)", "slurk", "slurker", "slurker"}, {"(er)", "", "er", "er"}}},
     {"Russian", "ru", {{"глотков(ок/ка)", "глоток", "глотка", "глотков"}, {"раз(а)", "раз", "раза", "раз"}}},
 };
@@ -73,8 +75,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // The finished text a template must become at sips, as a pattern: names are
 // any player, the letter any capital.
 std::regex Expected(const LanguageCase& lang, std::string text, int sips) {
-  for (const auto& w : lang.words)
-    ReplaceAll(text, w.token, sips == 1 ? w.one : sips <= 4 ? w.few : w.many);
+  for (const auto& w : lang.words) ReplaceAll(text, w.token, sips == 1 ? w.one : sips <= 4 ? w.few : w.many);
   ReplaceAll(text, "{sips}", std::to_string(sips));
   std::string pattern = EscapeRegex(text);
   // Each name is a plain run of its own (U+2068 ... U+2069).
@@ -129,8 +130,8 @@ TEST_P(LanguageGame, EveryCardOfEveryCategoryIsFinished) {
   for (int lvl = 0; lvl < 5; ++lvl) {
     const int sips = kSipsByCategory[lvl];
     const int server = GameplayManager::ServerCategory(lvl);
-    const std::string file = std::string(TOVALO_SOURCE_DIR) + "/content/" + lang.code + "/category-" +
-                             std::to_string(server) + ".json";
+    const std::string file =
+        std::string(TOVALO_SOURCE_DIR) + "/content/" + lang.code + "/category-" + std::to_string(server) + ".json";
     SCOPED_TRACE(file + " at " + std::to_string(sips) + " sip(s)");
     nlohmann::json seed = nlohmann::json::parse(ReadText(file), nullptr, false);
     ASSERT_TRUE(seed.is_array()) << "no seed content";

@@ -51,8 +51,11 @@ TEST(Category, TeamCategoryTakesBothTeamNamesInOrder) {
     const char* team1;
     const char* team2;
     const char* focused;  // "" when the game starts
-  } rows[] = {{"Red", "Blue", ""}, {"", "Blue", "inputteam1"}, {"Red", "", "inputteam2"},
-              {"", "", "inputteam1"}, {" ", " ", ""}};
+  } rows[] = {{"Red", "Blue", ""},
+              {"", "Blue", "inputteam1"},
+              {"Red", "", "inputteam2"},
+              {"", "", "inputteam1"},
+              {" ", " ", ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.team1) + "/" + r.team2);
     LevelScreen s;
@@ -128,8 +131,10 @@ TEST(SoftLookup, AsksOnceAVisitAndOnlyElevenMeansSoft) {
       {"network error", [](auto& w) { w.FailNetwork(0); }, true, true},
       {"HTTP 500", [](auto& w) { w.FailStatus(0, 500, "11"); }, true, true},
       {"no answer within the time limit", [](auto&) {}, true, true, tovalo::kWebTimeLimitSeconds + 0.1},
-      {"0 just after the time limit", [](auto& w) { w.Succeed(0, "0"); }, true, true, tovalo::kWebTimeLimitSeconds + 0.1},
-      {"0 just before the time limit", [](auto& w) { w.Succeed(0, "0"); }, false, false, tovalo::kWebTimeLimitSeconds - 0.1},
+      {"0 just after the time limit", [](auto& w) { w.Succeed(0, "0"); }, true, true,
+       tovalo::kWebTimeLimitSeconds + 0.1},
+      {"0 just before the time limit", [](auto& w) { w.Succeed(0, "0"); }, false, false,
+       tovalo::kWebTimeLimitSeconds - 0.1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

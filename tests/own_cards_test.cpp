@@ -43,7 +43,7 @@ TEST(OwnCardCheck, RefusesWhatWouldShowWrongAndSaysWhat) {
       {"tab\there", OwnCardRefusal::BadCharacter, ""},
       {"\xff\xfe", OwnCardRefusal::BadCharacter, ""},
       {"over\xc0\xaflong", OwnCardRefusal::BadCharacter, ""},
-      {"turned \xE2\x80\xAE around", OwnCardRefusal::BadCharacter, ""},        // U+202E
+      {"turned \xE2\x80\xAE around", OwnCardRefusal::BadCharacter, ""},                   // U+202E
       {"\xE2\x81\xA8{Player1}\xE2\x81\xA9 fake name", OwnCardRefusal::BadCharacter, ""},  // U+2068..2069
       {"{Player3} drinks", OwnCardRefusal::UnknownPlaceholder, "{Player3}"},
       {"{player1} drinks", OwnCardRefusal::UnknownPlaceholder, "{player1}"},
@@ -77,8 +77,8 @@ TEST(OwnCardCheck, MessagesAreInTheCurrentLanguageWithTheMarkupShownAsWritten) {
   for (const char* language : {"English", "German", "Russian"}) {
     SCOPED_TRACE(language);
     platform.localization.SetCurrentLanguage(language);
-    const std::string unknown = HelperClass::DescribeOwnCardProblem(*HelperClass::CheckOwnCard("{Player3}"),
-                                                                    platform.localization);
+    const std::string unknown =
+        HelperClass::DescribeOwnCardProblem(*HelperClass::CheckOwnCard("{Player3}"), platform.localization);
     EXPECT_NE(unknown.find(tovalo::PlainRun("{Player3}")), std::string::npos) << unknown;
     EXPECT_NE(unknown.find(tovalo::PlainRun("{Player1} {Player2} {sips} {AtoZ}")), std::string::npos) << unknown;
     EXPECT_EQ(unknown.find('%'), std::string::npos) << "every slot filled: " << unknown;
@@ -86,9 +86,9 @@ TEST(OwnCardCheck, MessagesAreInTheCurrentLanguageWithTheMarkupShownAsWritten) {
         HelperClass::DescribeOwnCardProblem(*HelperClass::CheckOwnCard("a vs b"), platform.localization);
     // The form to write is a plain run: its tags show, they do not turn bold.
     EXPECT_NE(duel.find(tovalo::PlainRun("<b>{Player1}</b> vs <b>{Player2}</b>")), std::string::npos) << duel;
-    EXPECT_EQ(duel, platform.localization.Term("Own card fault duel").replace(
-                        platform.localization.Term("Own card fault duel").find("%duel%"), 6,
-                        tovalo::PlainRun("<b>{Player1}</b> vs <b>{Player2}</b>")));
+    EXPECT_EQ(duel, platform.localization.Term("Own card fault duel")
+                        .replace(platform.localization.Term("Own card fault duel").find("%duel%"), 6,
+                                 tovalo::PlainRun("<b>{Player1}</b> vs <b>{Player2}</b>")));
   }
 }
 
@@ -120,20 +120,22 @@ TEST(OwnCardsText, DamagedTooLongOrHostileTextsAddNothing) {
       {"", OwnCardsRefusal::Damaged},
       {"tovalo cards 2\n1 a", OwnCardsRefusal::Damaged},
       {"garbage \x9c\x01", OwnCardsRefusal::Damaged},
-      {head + "1 a\n1 b", OwnCardsRefusal::Damaged},          // a number twice
+      {head + "1 a\n1 b", OwnCardsRefusal::Damaged},  // a number twice
       {head + "0 a", OwnCardsRefusal::Damaged},
       {head + "01 a", OwnCardsRefusal::Damaged},
       {head + "-3 a", OwnCardsRefusal::Damaged},
       {head + "99999999999 a", OwnCardsRefusal::Damaged},
       {head + "x a", OwnCardsRefusal::Damaged},
       {head + "1", OwnCardsRefusal::Damaged},
-      {head + "1 a\n", OwnCardsRefusal::Damaged},             // an empty last line
+      {head + "1 a\n", OwnCardsRefusal::Damaged},  // an empty last line
       {sixtyOne, OwnCardsRefusal::TooLong},
       {head + "1 " + std::string(HelperClass::kOwnCardsTextMax, 'a'), OwnCardsRefusal::TooLong},
       {head + "1 <script>alert(1)</script>", OwnCardsRefusal::BadCard, 1},
       {head + "1 fine\n2 <img src=x onerror=alert(1)>", OwnCardsRefusal::BadCard, 2},
       {head + "1 fine\n2 fine too\n3 {Player1} vs {Player2}", OwnCardsRefusal::BadCard, 3},
-      {head + "1 \xE2\x80\xAE" "evil", OwnCardsRefusal::BadCard, 1},
+      {head + "1 \xE2\x80\xAE"
+              "evil",
+       OwnCardsRefusal::BadCard, 1},
       {head + "1 a\rb", OwnCardsRefusal::BadCard, 1},
       {head + "1  padded", OwnCardsRefusal::BadCard, 1},
       {head + "1 " + Repeat("a", 281), OwnCardsRefusal::BadCard, 1},
@@ -158,7 +160,8 @@ TEST(OwnCardsText, ASharedListAddsOnlyWhatIsNewNumberedOnFromThePhone) {
   EXPECT_EQ(fresh[1].number, 6);
   EXPECT_EQ(fresh[1].text, "also theirs");
   std::vector<OwnCard> full;
-  for (int i = 1; i <= static_cast<int>(HelperClass::kOwnCardsMax) - 1; ++i) full.push_back({i, "c" + std::to_string(i)});
+  for (int i = 1; i <= static_cast<int>(HelperClass::kOwnCardsMax) - 1; ++i)
+    full.push_back({i, "c" + std::to_string(i)});
   EXPECT_EQ(HelperClass::NewOwnCards(full, shared, 100).size(), 1u) << "no more than a group can keep";
 }
 

@@ -49,11 +49,11 @@ TEST(PageBridge, AFramesEventsReachTheirHandlersInThePagesOrder) {
   const std::string b = std::to_string(add->id());
 
   std::string error;
-  const auto events = ReadPageEvents(R"([["focus",)" + f + R"(,""],["key",0,"k"],["input",)" + f +
-                                         R"(,"Ann"],["submit",)" + f + R"(,""],["click",)" + b +
-                                         R"(,""],["click",999,""],["permission",7,true],["input",)" + f +
-                                         R"(,"Ann 2"],["change",)" + f + R"(,""],["blur",)" + f + R"(,""]])",
-                                     error);
+  const auto events =
+      ReadPageEvents(R"([["focus",)" + f + R"(,""],["key",0,"k"],["input",)" + f + R"(,"Ann"],["submit",)" + f +
+                         R"(,""],["click",)" + b + R"(,""],["click",999,""],["permission",7,true],["input",)" + f +
+                         R"(,"Ann 2"],["change",)" + f + R"(,""],["blur",)" + f + R"(,""]])",
+                     error);
   EXPECT_EQ(error, "");
   ASSERT_EQ(events.size(), 10u);
   EXPECT_EQ(KeysOf(events), std::set<char>{'k'});
@@ -75,8 +75,8 @@ TEST(PageBridge, WhatIsNotAnEventListIsRefusedAndABadEntryLeftOut) {
   const Case cases[] = {
       {"", 0, false},
       {"[]", 0, false},
-      {"[[\"click\",1,\"\"]", 0, true},      // cut short
-      {"{\"click\":1}", 0, true},            // not a list
+      {"[[\"click\",1,\"\"]", 0, true},                         // cut short
+      {"{\"click\":1}", 0, true},                               // not a list
       {"[[\"click\",null,\"\"],[\"click\",2,\"\"]]", 1, true},  // an element the page had no id for
       {"[[\"click\",1]]", 0, true},
       {"[[\"input\",3,\"\\u00e9\\ud83c\\udf7b\"]]", 1, false},

@@ -53,8 +53,8 @@ TEST(Reminders, WeeklyPlanFromTheLaunchTime) {
     std::int64_t first;  // delay of id 1
     int dueHour, dueMinute;
   } cases[] = {
-      {At(2026, 6, 12, 10, 15), "Friday", 7 * kDay + 11 * 3600, 21, 15},     // the next week's Friday
-      {At(2026, 6, 11, 22, 30), "Thursday", 1 * kDay, 22, 30},              // after 20: same time of day
+      {At(2026, 6, 12, 10, 15), "Friday", 7 * kDay + 11 * 3600, 21, 15},  // the next week's Friday
+      {At(2026, 6, 11, 22, 30), "Thursday", 1 * kDay, 22, 30},            // after 20: same time of day
       {At(2026, 6, 13, 20, 59), "Saturday", 6 * kDay + 1 * 3600, 21, 59},
       {At(2026, 6, 10, 20, 0), "Wednesday", 2 * kDay + 1 * 3600, 21, 0},
       {At(2026, 6, 7, 9, 0), "Sunday", 5 * kDay + 12 * 3600, 21, 0},
@@ -79,8 +79,7 @@ TEST(Reminders, WeeklyPlanFromTheLaunchTime) {
       EXPECT_EQ(plan[i].delaySeconds, c.first + offsets[i] * kDay) << "id " << i + 1;
       EXPECT_EQ(plan[i].title, g.platform.localization.Term("server app name"));
       EXPECT_EQ(plan[i].body, g.platform.localization.Term(friday ? "Notification 2 - test" : "Notification 3 - test"));
-      const LocalDateTime due =
-          tovalo::FromLocalSeconds(tovalo::ToLocalSeconds(c.launch) + plan[i].delaySeconds);
+      const LocalDateTime due = tovalo::FromLocalSeconds(tovalo::ToLocalSeconds(c.launch) + plan[i].delaySeconds);
       EXPECT_EQ(due.weekday, friday ? 5 : 6) << "id " << i + 1;
       EXPECT_EQ(due.hour, c.dueHour);
       EXPECT_EQ(due.minute, c.dueMinute);
@@ -101,8 +100,11 @@ TEST(Reminders, FirstReminderKeyOnSuccessAndOnFailure) {
     std::vector<std::string> lines;
   } cases[] = {
       {true, "", true, {"Setup notification id 0 in 86400 sec", "Notif id : 0 OK"}},
-      {false, "The operation couldn't be completed. (UNErrorDomain error 1.)", false,
-       {"Setup notification id 0 in 86400 sec", "Error notif : The operation couldn't be completed. (UNErrorDomain error 1.)",
+      {false,
+       "The operation couldn't be completed. (UNErrorDomain error 1.)",
+       false,
+       {"Setup notification id 0 in 86400 sec",
+        "Error notif : The operation couldn't be completed. (UNErrorDomain error 1.)",
         "Error with first notification"}},
   };
   for (const Case& c : cases) {

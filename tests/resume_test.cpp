@@ -92,8 +92,7 @@ TEST(Resume, AReloadComesBackToTheSameCardTurnAndCountAndTheDeckGoesOnWithoutRep
       const std::string next = p.Text("tmpdare");
       EXPECT_TRUE(seen.insert(next).second) << "card " << next << " came again";
       if (!p.Shown("_blackLineTop"))
-        EXPECT_NE(next.find(players[static_cast<std::size_t>((turn + i) % players.size())]), std::string::npos)
-            << next;
+        EXPECT_NE(next.find(players[static_cast<std::size_t>((turn + i) % players.size())]), std::string::npos) << next;
     }
   }
 }
@@ -121,12 +120,8 @@ TEST(Resume, AnUnreadableOrStaleSaveStartsAtTheRosterAndLosesNothingElse) {
     std::string saved;  // "" keeps the game's own save, aged by hours
     int hours;
   } cases[] = {
-      {"garbage", "not a game", 0},
-      {"empty", std::string(), -1},
-      {"header only", "tovalo-game-1\n", 0},
-      {"cut short", "", -2},
-      {"one name", "", -3},
-      {"13 hours old", "", 13},
+      {"garbage", "not a game", 0}, {"empty", std::string(), -1}, {"header only", "tovalo-game-1\n", 0},
+      {"cut short", "", -2},        {"one name", "", -3},         {"13 hours old", "", 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,13 +130,16 @@ TEST(Resume, AnUnreadableOrStaleSaveStartsAtTheRosterAndLosesNothingElse) {
     p.Next();
     std::string saved = p.platform.prefs.GetString(SavedGame::Key);
     ASSERT_TRUE(SavedGame::Decode(saved).has_value());
-    if (c.hours == -1) saved.clear();
-    else if (c.hours == -2) saved.resize(saved.size() / 2);
+    if (c.hours == -1)
+      saved.clear();
+    else if (c.hours == -2)
+      saved.resize(saved.size() / 2);
     else if (c.hours == -3) {
       SavedGame g = *SavedGame::Decode(saved);
       g.players.resize(1);
       saved = g.Encode();
-    } else if (!c.saved.empty()) saved = c.saved;
+    } else if (!c.saved.empty())
+      saved = c.saved;
     p.platform.prefs.SetString(SavedGame::Key, saved);
     if (c.hours > 0)
       p.platform.clock.now = tovalo::FromLocalSeconds(tovalo::ToLocalSeconds(p.platform.clock.now) + c.hours * 3600);

@@ -55,13 +55,16 @@ TEST(Roster, TypedNamesAreTrimmedAndBlankOrTakenOnesRefusedWithAMessage) {
   } cases[] = {
       {"  Dee  ", "Dee", ""},
       {"\tEve\n", "Eve", ""},
-      {"\xC2\xA0" "Flo" "\xE3\x80\x80", "Flo", ""},  // no-break and ideographic spaces
-      {"Mary Ann", "Mary Ann", ""},            // spaces inside stay
+      {"\xC2\xA0"
+       "Flo"
+       "\xE3\x80\x80",
+       "Flo", ""},                   // no-break and ideographic spaces
+      {"Mary Ann", "Mary Ann", ""},  // spaces inside stay
       {"   ", "", "Name empty notice"},
       {" = ", "", "Name empty notice"},
-      {"\xE2\x80\x83", "", "Name empty notice"},   // an em space alone
+      {"\xE2\x80\x83", "", "Name empty notice"},  // an em space alone
       {"Ann", "", "Name taken notice"},
-      {" ann ", "", "Name taken notice"},       // case and ends do not make another name
+      {" ann ", "", "Name taken notice"},  // case and ends do not make another name
       {"Anna", "Anna", ""},
       {"Zo\xC3\xAB", "Zo\xC3\xAB", ""},
   };
@@ -209,8 +212,8 @@ TEST(Play, RefusedWithOneNameButTheAmountsAreStored) {
   RosterScreen s;
   s.platform.prefs.SetString("brevoxplayers", "Ann");
   s.Open();
-  s.Type("inputmin", "3");   // typed, the edit not ended
-  s.Type("inputmax", "x");   // no number: the last amount shown is stored
+  s.Type("inputmin", "3");  // typed, the edit not ended
+  s.Type("inputmax", "x");  // no number: the last amount shown is stored
   s.Click("btnplay");
   EXPECT_EQ(s.Plays("sounderror"), 1);
   EXPECT_EQ(s.Plays("soundbigbtn"), 0);

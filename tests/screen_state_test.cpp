@@ -33,7 +33,8 @@ struct Rig {
 
 TEST(AnimatorSteps, ATriggerStepsThroughTheLayoutsStatesAndRoundAgain) {
   Rig r;
-  r.Load(R"(<body><div data-name="a" data-animator="go:  one two   three"></div><div data-name="b" data-animator></div></body>)");
+  r.Load(
+      R"(<body><div data-name="a" data-animator="go:  one two   three"></div><div data-name="b" data-animator></div></body>)");
   ASSERT_TRUE(r.engine->layoutErrors().empty()) << r.engine->layoutErrors().front();
   tovalo::Animator& a = *r.engine->Find("a")->animator();
   EXPECT_EQ(a.state(), "one");
@@ -77,8 +78,8 @@ TEST(ScreenState, TheLayoutSaysWhichScreenKeepsThePhoneAwake) {
   // The real screens: only the cards.
   GameHarness g;
   g.SetRoster({"Ann", "Bob"});
-  for (const auto& [screen, awake] : {std::pair{"Player", false}, {"Level", false}, {"Gameplay", true},
-                                      {"Gameover", false}}) {
+  for (const auto& [screen, awake] :
+       {std::pair{"Player", false}, {"Level", false}, {"Gameplay", true}, {"Gameover", false}}) {
     g.Load(screen);
     EXPECT_EQ(g.platform.display.keptAwake, awake) << screen;
   }

@@ -30,7 +30,8 @@ struct Decoded {
 
 Decoded Decode(const std::vector<std::uint8_t>& png) {
   Decoded d;
-  stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &d.channels, 0);
+  stbi_uc* pixels =
+      stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &d.channels, 0);
   if (pixels) {
     d.rgb.assign(pixels, pixels + d.width * d.height * d.channels);
     stbi_image_free(pixels);
@@ -134,7 +135,9 @@ TEST(Screenshot, CapturesThatCannotBeSavedAreLoggedAndKeepTheirNumber) {
   } cases[] = {
       {"zero size", {}, false, "capture not saved: the screen gave an image of 0x0 with 0 bytes"},
       {"zero height", {5, 0, {}}, false, "capture not saved: the screen gave an image of 5x0 with 0 bytes"},
-      {"short pixels", {2, 2, std::vector<std::uint8_t>(11, 0)}, false,
+      {"short pixels",
+       {2, 2, std::vector<std::uint8_t>(11, 0)},
+       false,
        "capture not saved: the screen gave an image of 2x2 with 11 bytes"},
       {"unwritable folder", Picture(2, 2, 1), true,
        "capture not saved: cannot write /data/../testscreen-0.png: Permission denied"},

@@ -44,7 +44,7 @@ TEST(SoundSwitch, StoredValueTapsVolumeAndPicture) {
       {std::nullopt, 0, 1, 1.0f, kOn},  // first launch: on, and 1 is written at once
       {0, 0, 0, 0.0f, kOff},
       {1, 0, 1, 1.0f, kOn},
-      {2, 0, 0, 0.0f, kOff},   // only 1 is on; the refresh rewrites the damage
+      {2, 0, 0, 0.0f, kOff},  // only 1 is on; the refresh rewrites the damage
       {-1, 0, 0, 0.0f, kOff},
       {1, 1, 0, 0.0f, kOff},
       {0, 1, 1, 1.0f, kOn},
@@ -175,7 +175,8 @@ TEST(LanguagePicker, ALocalizationThatDoesNotListItsLanguagesOffersEveryFlag) {
   s.Open();
   GameObject& flags = s.Object("objflags");
   ASSERT_EQ(flags.childCount(), 12u);
-  for (std::size_t i = 0; i < flags.childCount(); ++i) EXPECT_TRUE(flags.child(i)->activeSelf()) << flags.child(i)->name();
+  for (std::size_t i = 0; i < flags.childCount(); ++i)
+    EXPECT_TRUE(flags.child(i)->activeSelf()) << flags.child(i)->name();
 }
 
 TEST(LanguagePicker, ALanguageSetUpAfterTheScreenStartedIsOfferedWhenTheListOpens) {
@@ -198,9 +199,9 @@ TEST(LanguagePicker, ALanguageSetUpAfterTheScreenStartedIsOfferedWhenTheListOpen
 TEST(LanguagePicker, EachFlagMakesItsOwnLanguageCurrent) {
   RosterScreen s;
   // Every language of the list, set up with its flag name.
-  const char* codes[][2] = {{"English", "en"}, {"French", "fr"},  {"Spanish", "es"}, {"Italian", "it"},
-                            {"Swedish", "sv"}, {"Danish", "da"},  {"Dutch", "nl"},   {"Finnish", "fi"},
-                            {"German", "de"},  {"Polish", "pl"},  {"Norwegian", "no"}, {"Russian", "ru"}};
+  const char* codes[][2] = {{"English", "en"}, {"French", "fr"}, {"Spanish", "es"},   {"Italian", "it"},
+                            {"Swedish", "sv"}, {"Danish", "da"}, {"Dutch", "nl"},     {"Finnish", "fi"},
+                            {"German", "de"},  {"Polish", "pl"}, {"Norwegian", "no"}, {"Russian", "ru"}};
   for (auto& [name, code] : codes)
     if (std::string(name) != "English") s.platform.moreLanguages[name] = OnlyFlag(code);
   s.Relaunch();

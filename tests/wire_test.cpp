@@ -84,10 +84,9 @@ TEST(WireProtocol, TheSoftLookupIsTheProtocolsStatement) {
   ASSERT_FALSE(g.platform.web.posts().empty());
   const auto& post = g.platform.web.posts().front();
   EXPECT_EQ(post.url, ContentService::BaseUrl() + wire::kSoftPath);
-  EXPECT_EQ(FieldsOf(post),
-            (Fields{{wire::kQueryField, wire::SoftStatement(GameData::AppName, GameData::AppVersion,
-                                                            wire::kSoftPlatformNumber)},
-                    {wire::kRownbrField, std::to_string(wire::kSoftRownbr)}}));
+  EXPECT_EQ(FieldsOf(post), (Fields{{wire::kQueryField, wire::SoftStatement(GameData::AppName, GameData::AppVersion,
+                                                                            wire::kSoftPlatformNumber)},
+                                    {wire::kRownbrField, std::to_string(wire::kSoftRownbr)}}));
   g.platform.web.Succeed(0, std::string(wire::kSoftAnswer));
   g.Frame();
   EXPECT_TRUE(GameData::Soft());
@@ -104,8 +103,7 @@ TEST(WireProtocol, AFeedTextBecomesTheStatement) {
       {"no marker ", 1, 2, "no marker 2"},
       {"%mode", 1, 2, "%mode2"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(wire::FeedStatementFrom(c.text, c.category, c.players), c.statement) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(wire::FeedStatementFrom(c.text, c.category, c.players), c.statement) << c.text;
   EXPECT_EQ(wire::FeedStatementFrom(wire::FeedTemplate("sv"), 2, 7), wire::FeedStatement("sv", 2, 7));
 }
 
@@ -133,8 +131,8 @@ TEST(ShippedLanguagesTable, BrowserCodesChooseTheirLanguage) {
   struct Case {
     const char* tag;
     const char* language;  // nullptr: none
-  } cases[] = {{"de-AT", "German"}, {"EN", "English"}, {"nb-NO", "Norwegian"}, {"nn", "Norwegian"},
-               {"no", "Norwegian"}, {"pt-BR", nullptr},  {"", nullptr},           {"e", nullptr}};
+  } cases[] = {{"de-AT", "German"}, {"EN", "English"},  {"nb-NO", "Norwegian"}, {"nn", "Norwegian"},
+               {"no", "Norwegian"}, {"pt-BR", nullptr}, {"", nullptr},          {"e", nullptr}};
   for (const Case& c : cases) {
     const ShippedLanguage* l = ShippedLanguages::ByBrowserTag(c.tag);
     EXPECT_EQ(l ? std::string(l->name) : std::string("none"), c.language ? c.language : "none") << c.tag;

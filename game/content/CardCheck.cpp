@@ -103,7 +103,8 @@ std::string DescribeCardProblem(const CardProblem& p) {
     case CardFault::BraceNeverClosed: return "a '{' that closes nowhere";
     case CardFault::BraceNeverOpened: return "a '}' that opens nowhere";
     case CardFault::AngleOpensNoTag: return "a '<' that opens no tag";
-    case CardFault::UnknownTag: return "tag <" + p.detail + "> is not one the cards show (only <b> and <color=#RRGGBB>)";
+    case CardFault::UnknownTag:
+      return "tag <" + p.detail + "> is not one the cards show (only <b> and <color=#RRGGBB>)";
     case CardFault::ColourTagWithoutHex: return "tag <" + p.detail + "> has no colour #RRGGBB";
     case CardFault::ClosingWithoutOpening: return "closing tag <" + p.detail + "> without its opening tag";
     case CardFault::TagNeverClosed: return "tag <" + p.detail + "> is never closed";

@@ -11,16 +11,16 @@
 namespace HelperClass {
 
 enum class CardFault {
-  UnknownPlaceholder,   // "{Player3}", or "%x" in an offline text; detail: the token
-  OfflinePlaceholder,   // "%s" / "%a" outside the offline sets; detail: the token
-  BraceNeverClosed,     // a '{' with no '}' after it
-  BraceNeverOpened,     // a '}' with no '{'
-  AngleOpensNoTag,      // a '<' with no '>' after it
-  UnknownTag,           // a tag other than <b> and <color=#RRGGBB[AA]>; detail: the tag
-  ColourTagWithoutHex,  // <color=...> without #RRGGBB; detail: the tag
+  UnknownPlaceholder,     // "{Player3}", or "%x" in an offline text; detail: the token
+  OfflinePlaceholder,     // "%s" / "%a" outside the offline sets; detail: the token
+  BraceNeverClosed,       // a '{' with no '}' after it
+  BraceNeverOpened,       // a '}' with no '{'
+  AngleOpensNoTag,        // a '<' with no '>' after it
+  UnknownTag,             // a tag other than <b> and <color=#RRGGBB[AA]>; detail: the tag
+  ColourTagWithoutHex,    // <color=...> without #RRGGBB; detail: the tag
   ClosingWithoutOpening,  // detail: the closing tag
-  TagNeverClosed,       // detail: the tag left open
-  DuelNotInGameForm,    // holds "vs" but not <b>{Player1}</b> vs <b>{Player2}</b>
+  TagNeverClosed,         // detail: the tag left open
+  DuelNotInGameForm,      // holds "vs" but not <b>{Player1}</b> vs <b>{Player2}</b>
 };
 
 struct CardProblem {

@@ -9,8 +9,8 @@
 #include "protocol/WireProtocol.h"
 
 struct StatementPost {
-  std::string path;                  // begins with "/"
-  std::string query;                 // the statement text
+  std::string path;   // begins with "/"
+  std::string query;  // the statement text
   std::optional<std::int32_t> rownbr;
 
   tovalo::Form ToForm() const;

@@ -35,8 +35,8 @@ bool NextCodePoint(std::string_view text, std::size_t& at, char32_t& out) {
 // Controls, and the marks that turn the direction of what follows (a name's
 // plain run uses U+2068/U+2069: a card may not fake one).
 bool Forbidden(char32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
-         (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF || cp == 0x2028 || cp == 0x2029;
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
+         cp == 0xFEFF || cp == 0x2028 || cp == 0x2029;
 }
 
 // The number of code points, or nothing when the text holds bytes that are not

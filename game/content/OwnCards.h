@@ -36,12 +36,12 @@ inline bool IsOwnCardId(std::int32_t id) { return id < -1; }
 enum class OwnCardRefusal {
   Empty,
   TooLong,
-  BadCharacter,     // a control, a direction override, or bytes that are not UTF-8
+  BadCharacter,        // a control, a direction override, or bytes that are not UTF-8
   UnknownPlaceholder,  // detail: the token
-  Brace,            // a '{' or '}' without its partner
-  Tag,              // a tag the cards cannot show; detail: the tag
-  Unbalanced,       // detail: the tag closed without opening, or left open
-  Duel,             // "vs" outside the duel form
+  Brace,               // a '{' or '}' without its partner
+  Tag,                 // a tag the cards cannot show; detail: the tag
+  Unbalanced,          // detail: the tag closed without opening, or left open
+  Duel,                // "vs" outside the duel form
 };
 
 struct OwnCardProblem {

@@ -11,7 +11,8 @@ void Post(tovalo::WebClient& web, bool islike, std::int32_t id) {
 }
 
 void PostReport(tovalo::WebClient& web, std::int32_t id) {
-  ContentService::SendVote(web, StatementPost{ContentService::VotePath, tovalo::wire::ReportStatement(id), std::nullopt});
+  ContentService::SendVote(web,
+                           StatementPost{ContentService::VotePath, tovalo::wire::ReportStatement(id), std::nullopt});
 }
 
 }  // namespace ChallengeVote

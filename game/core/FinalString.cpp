@@ -61,8 +61,8 @@ std::string FinalString::finalStr() {
     const char* singular;
   };
   static constexpr OneMarker kSimple[] = {
-      {"Italian", "i(o)", "i", "o"},  {"Swedish", "(ar)", "ar", ""}, {"Danish", "(e)", "e", ""},
-      {"Dutch", "(ken)", "ken", ""},  {"Finnish", "(a)", "a", ""},
+      {"Italian", "i(o)", "i", "o"}, {"Swedish", "(ar)", "ar", ""}, {"Danish", "(e)", "e", ""},
+      {"Dutch", "(ken)", "ken", ""}, {"Finnish", "(a)", "a", ""},
   };
 
   if (contains("English") || contains("French") || language == "Spanish") {

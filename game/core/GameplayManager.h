@@ -151,13 +151,13 @@ class GameplayManager : public tovalo::Component {
   int downloadsWaiting_ = 0;
   DoneList normalDone_;
   DoneList duelDone_;
-  DoneList reported_;  // cards this phone reported: never dealt again
-  OwnCardDeck ownDeck_;  // the group's own cards, when mixed into the category
-  UndoneIndex undone_;  // speeds up the search for the next normal challenge
-  std::int32_t cardColour_ = 0;          // the colour index the card shows
-  std::optional<SavedGame> resuming_;    // the card to show again once the content is in
+  DoneList reported_;                  // cards this phone reported: never dealt again
+  OwnCardDeck ownDeck_;                // the group's own cards, when mixed into the category
+  UndoneIndex undone_;                 // speeds up the search for the next normal challenge
+  std::int32_t cardColour_ = 0;        // the colour index the card shows
+  std::optional<SavedGame> resuming_;  // the card to show again once the content is in
   std::string leaveFor_;
-  bool offline_ = false;                 // the offline set is played (no done list of its own)
-  NightKeeper night_;                    // who drinks what tonight, and the tally
-  ScreenNotice voteTaken_;               // "thanks" as a vote moves on to the next card
+  bool offline_ = false;    // the offline set is played (no done list of its own)
+  NightKeeper night_;       // who drinks what tonight, and the tally
+  ScreenNotice voteTaken_;  // "thanks" as a vote moves on to the next card
 };

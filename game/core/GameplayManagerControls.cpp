@@ -8,7 +8,6 @@
 #include "game/core/GameplayManager.h"
 #include "game/screens/MoreModeManager.h"
 
-
 using tovalo::HandlerArgs;
 using tovalo::Routine;
 
@@ -16,7 +15,8 @@ void GameplayManager::RegisterHandlers() {
   Handler("clickNext", [this](const HandlerArgs&) { clickNext(); });
   Handler("clicklikedislike", [this](const HandlerArgs& a) {
     const std::string v = a.Text(0);
-    if (v != "true" && v != "false") engine().ReportLayoutError("clicklikedislike wants true or false, got '" + v + "'");
+    if (v != "true" && v != "false")
+      engine().ReportLayoutError("clicklikedislike wants true or false, got '" + v + "'");
     clicklikedislike(a.Bool(0));
   });
   Handler("clickskip", [this](const HandlerArgs&) { clickskip(); });

@@ -46,10 +46,9 @@ std::string GameplayManager::getfinalstring(const std::string& str) {
   std::vector<std::string> names;
   names.reserve(roster.size());
   for (int i = 0; i < count; ++i) names.push_back(nameAt(i));
-  HelperClass::ReplaceAllText(
-      text, NightKeeper::kSipPhraseMark,
-      finish(night_.Deal(str, isDuel, sips, names, iUserSelected, second,
-                         tovalo::ToLocalSeconds(services().clock->Now()))));
+  HelperClass::ReplaceAllText(text, NightKeeper::kSipPhraseMark,
+                              finish(night_.Deal(str, isDuel, sips, names, iUserSelected, second,
+                                                 tovalo::ToLocalSeconds(services().clock->Now()))));
   // Both at once, so that a "{Player2}" inside the first name stays as typed.
   text = HelperClass::ReplaceNames(text, first, secondName);
 

@@ -9,10 +9,14 @@ constexpr std::string_view kHeader = "tovalo-game-1";
 // One value a line: backslashes and line breaks escaped.
 void PutText(std::string& out, std::string_view s) {
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   out += '\n';
 }
@@ -38,10 +42,14 @@ class Reader {
         continue;
       }
       if (++i == line.size()) return false;
-      if (line[i] == '\\') out += '\\';
-      else if (line[i] == 'n') out += '\n';
-      else if (line[i] == 'r') out += '\r';
-      else return false;
+      if (line[i] == '\\')
+        out += '\\';
+      else if (line[i] == 'n')
+        out += '\n';
+      else if (line[i] == 'r')
+        out += '\r';
+      else
+        return false;
     }
     return true;
   }

@@ -14,7 +14,7 @@ struct SavedGame {
   // A game whose last card is older than this starts fresh.
   static constexpr std::int64_t kStaleSeconds = 12 * 3600;
 
-  std::int64_t savedAt = 0;  // the local clock's seconds at the last card
+  std::int64_t savedAt = 0;         // the local clock's seconds at the last card
   std::int32_t category = 0;        // as the category screen numbers it
   std::int32_t serverCategory = 0;  // what the deck plays (a switch in the game changes it)
   std::vector<std::string> players;

@@ -11,10 +11,14 @@ namespace StoredLines {
 
 inline void PutText(std::string& out, std::string_view s) {
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   out += '\n';
 }
@@ -40,10 +44,14 @@ class Reader {
         continue;
       }
       if (++i == line.size()) return false;
-      if (line[i] == '\\') out += '\\';
-      else if (line[i] == 'n') out += '\n';
-      else if (line[i] == 'r') out += '\r';
-      else return false;
+      if (line[i] == '\\')
+        out += '\\';
+      else if (line[i] == 'n')
+        out += '\n';
+      else if (line[i] == 'r')
+        out += '\r';
+      else
+        return false;
     }
     return true;
   }

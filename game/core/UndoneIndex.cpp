@@ -25,8 +25,7 @@ int UndoneIndex::Find(int p) {
   return p;
 }
 
-int UndoneIndex::NextUndone(const std::vector<HelperClass::Chalenge>& list, int from, DoneList& done,
-                            int category) {
+int UndoneIndex::NextUndone(const std::vector<HelperClass::Chalenge>& list, int from, DoneList& done, int category) {
   // A list replaced from outside shows up as a new buffer or size.
   if (!valid_ || list.data() != data_ || list.size() != size_ || category != category_) Rebuild(list, done, category);
   if (from < 0) from = 0;

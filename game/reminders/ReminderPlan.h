@@ -27,6 +27,6 @@ class ReminderPlan {
   static std::vector<Reminder> Weekly(const tovalo::LocalDateTime& dt);
 
   static constexpr std::int32_t kDay = 86400;
-  static constexpr std::int32_t kFridayToSaturday = 8 * kDay;   // Saturday of the following week
+  static constexpr std::int32_t kFridayToSaturday = 8 * kDay;  // Saturday of the following week
   static constexpr std::int32_t kSaturdayToFriday = 6 * kDay;
 };

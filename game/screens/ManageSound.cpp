@@ -14,7 +14,8 @@ ManageSound::ManageSound(tovalo::GameObject& owner) : Component(owner) {
 void ManageSound::Awake() {
   spriteon = std::string(gameObject().Attr("data-spriteon"));
   spriteoff = std::string(gameObject().Attr("data-spriteoff"));
-  if (!gameObject().image()) engine().ReportLayoutError("ManageSound on '" + gameObject().name() + "', which has no image");
+  if (!gameObject().image())
+    engine().ReportLayoutError("ManageSound on '" + gameObject().name() + "', which has no image");
   if (spriteon.empty() || spriteoff.empty())
     engine().ReportLayoutError("ManageSound on '" + gameObject().name() + "' needs data-spriteon and data-spriteoff");
 }

@@ -7,7 +7,7 @@ using tovalo::HandlerArgs;
 namespace {
 // Sic: the key is spelt this way on every installed device.
 constexpr const char* kWarningKey = "dateLastWaring";
-}
+}  // namespace
 
 ManageWarning::ManageWarning(tovalo::GameObject& owner) : Component(owner) {
   Handler("clickok", [this](const HandlerArgs&) { clickok(); });

@@ -20,13 +20,12 @@ managelg::managelg(GameObject& owner) : Component(owner) {
   Handler("clicklg", [this](const HandlerArgs& a) { clicklg(a.Text(0)); });
 }
 
-std::string managelg::FlagPicture(std::string_view flagname) {
-  return "assets/flag/" + std::string(flagname) + ".svg";
-}
+std::string managelg::FlagPicture(std::string_view flagname) { return "assets/flag/" + std::string(flagname) + ".svg"; }
 
 void managelg::Awake() {
   objflags = &Require("objflags");
-  if (!gameObject().image()) engine().ReportLayoutError("managelg on '" + gameObject().name() + "', which has no image");
+  if (!gameObject().image())
+    engine().ReportLayoutError("managelg on '" + gameObject().name() + "', which has no image");
 }
 
 void managelg::OfferKnownLanguages() {

@@ -44,7 +44,8 @@ void OwnCardsManager::Awake() {
   sharedList_ = &Require("objownsharedlist");
   sharedRow_ = &Require("rowownshared");
   notice_.Attach(engine().Find("objnotice"));
-  if (!row_->GetComponent<OwnCardRow>()) engine().ReportLayoutError("the own card row 'rowowncard' carries no OwnCardRow");
+  if (!row_->GetComponent<OwnCardRow>())
+    engine().ReportLayoutError("the own card row 'rowowncard' carries no OwnCardRow");
   // The help names the markup as it is written, so it goes in as plain runs.
   std::string help = Term("Own cards help");
   HelperClass::ReplaceAllText(help, "%placeholders%", tovalo::PlainRun("{Player1} {Player2} {sips} {AtoZ}"));
@@ -98,7 +99,8 @@ void OwnCardsManager::Preview() {
   preview_->SetText(text.empty() || problem ? std::string() : Finished(text));
   if (!text.empty()) status_->SetActive(false);  // "saved" was about the card before
   error_->SetActive(problem.has_value());
-  if (problem && error_->label()) error_->label()->SetText(HelperClass::DescribeOwnCardProblem(*problem, *services().localization));
+  if (problem && error_->label())
+    error_->label()->SetText(HelperClass::DescribeOwnCardProblem(*problem, *services().localization));
 }
 
 void OwnCardsManager::ShowCards() {

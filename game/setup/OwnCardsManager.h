@@ -55,8 +55,8 @@ class OwnCardsManager : public tovalo::Component {
   tovalo::GameObject* shared_ = nullptr;
   tovalo::GameObject* sharedList_ = nullptr;
   tovalo::GameObject* sharedRow_ = nullptr;
-  std::string typed_;                              // the field's text the preview shows
-  std::vector<HelperClass::OwnCard> pending_;      // a link's new cards, until answered
+  std::string typed_;                          // the field's text the preview shows
+  std::vector<HelperClass::OwnCard> pending_;  // a link's new cards, until answered
   ScreenNotice notice_;
 };
 

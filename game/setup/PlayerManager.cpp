@@ -33,7 +33,8 @@ PlayerManager::PlayerManager(tovalo::GameObject& owner) : Component(owner) {
   Handler("clickrate", [this](const HandlerArgs&) { clickrate(); });
   Handler("clickrateonpopup", [this](const HandlerArgs& a) {
     const std::string v = a.Text(0);
-    if (v != "true" && v != "false") engine().ReportLayoutError("clickrateonpopup wants true or false, got '" + v + "'");
+    if (v != "true" && v != "false")
+      engine().ReportLayoutError("clickrateonpopup wants true or false, got '" + v + "'");
     clickrateonpopup(a.Bool(0));
   });
 }
@@ -311,9 +312,10 @@ void PlayerManager::clickrate() { services().browser->OpenURL(AppLinks::StorePag
 void PlayerManager::SetSoftWords() { StartCoroutine(ieLoadSoft()); }
 
 Routine PlayerManager::ieLoadSoft() {
-  StatementPost post{ContentService::SoftPath,
-                     tovalo::wire::SoftStatement(GameData::AppName, GameData::AppVersion, tovalo::wire::kSoftPlatformNumber),
-                     tovalo::wire::kSoftRownbr};
+  StatementPost post{
+      ContentService::SoftPath,
+      tovalo::wire::SoftStatement(GameData::AppName, GameData::AppVersion, tovalo::wire::kSoftPlatformNumber),
+      tovalo::wire::kSoftRownbr};
   tovalo::WebOutcome outcome = co_await tovalo::WaitForRequest(ContentService::Send(*services().web, post));
   if (!outcome.succeeded) {
     GameData::Soft(true);

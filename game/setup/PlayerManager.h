@@ -69,6 +69,6 @@ class PlayerManager : public tovalo::Component {
   tovalo::Routine ieLoadSoft();
   tovalo::PreferenceStore& prefs() const { return *services().prefs; }
 
-  ScreenNotice notice_;  // why a name, an amount or play was refused
+  ScreenNotice notice_;    // why a name, an amount or play was refused
   PlayerOptions options_;  // no alcohol and limits, by name
 };

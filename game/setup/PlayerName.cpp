@@ -47,7 +47,8 @@ std::string Clean(std::string_view typed) {
 }
 
 bool Same(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool Taken(const std::vector<std::string>& names, std::string_view name) {

@@ -16,7 +16,8 @@ void manageentryname::godelete() {
 
 void manageentryname::ShowOption(const PlayerOption& o) {
   option = o;
-  if (tovalo::GameObject* b = gameObject().FindDescendant("btnsober"); b && b->button()) b->button()->SetPressed(o.sober);
+  if (tovalo::GameObject* b = gameObject().FindDescendant("btnsober"); b && b->button())
+    b->button()->SetPressed(o.sober);
   if (tovalo::GameObject* f = gameObject().FindDescendant("inputlimit"); f && f->input())
     f->input()->SetText(o.limit > 0 ? std::to_string(o.limit) : std::string());
 }

@@ -18,6 +18,7 @@ std::vector<std::uint8_t> PngEncoder::Encode(const tovalo::RgbImage& image) {
   if (image.width <= 0 || image.height <= 0) return out;
   const std::size_t expected = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
   if (image.rgb.size() != expected) return out;
-  if (!stbi_write_png_to_func(Append, &out, image.width, image.height, 3, image.rgb.data(), image.width * 3)) out.clear();
+  if (!stbi_write_png_to_func(Append, &out, image.width, image.height, 3, image.rgb.data(), image.width * 3))
+    out.clear();
   return out;
 }

@@ -91,20 +91,11 @@ void RecordingView::OnViewChange(GameObject& object, const ViewEvent& event) {
   if (!live_.count(object.id())) strays_.push_back("change to unseen '" + object.name() + "'");
   const std::string name(event.name);
   switch (event.change) {
-    case ViewChange::AnimatorBool:
-      played_[object.id()].push_back(name + (event.value ? "=true" : "=false"));
-      break;
-    case ViewChange::AnimatorTrigger:
-      played_[object.id()].push_back("trigger:" + name);
-      break;
-    case ViewChange::AnimatorState:
-      played_[object.id()].push_back("play:" + name);
-      break;
-    case ViewChange::Audio:
-      clips_[object.id()].push_back(name);
-      break;
-    default:
-      break;
+    case ViewChange::AnimatorBool: played_[object.id()].push_back(name + (event.value ? "=true" : "=false")); break;
+    case ViewChange::AnimatorTrigger: played_[object.id()].push_back("trigger:" + name); break;
+    case ViewChange::AnimatorState: played_[object.id()].push_back("play:" + name); break;
+    case ViewChange::Audio: clips_[object.id()].push_back(name); break;
+    default: break;
   }
 }
 

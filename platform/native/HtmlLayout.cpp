@@ -37,8 +37,7 @@ void Convert(const GumboNode& node, LayoutNode& out) {
 const GumboNode* FindBody(const GumboNode* node) {
   if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return nullptr;
   if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_BODY) return node;
-  const GumboVector& kids = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children
-                                                              : node->v.element.children;
+  const GumboVector& kids = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
   for (unsigned i = 0; i < kids.length; ++i)
     if (const GumboNode* hit = FindBody(static_cast<const GumboNode*>(kids.data[i]))) return hit;
   return nullptr;

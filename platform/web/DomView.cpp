@@ -107,7 +107,8 @@ void DomView::ApplyAll(GameObject& o) {
   if (InputField* in = o.input()) PendingView().Add("setValue", id, in->text());
   if (Button* b = o.button()) {
     PendingView().Add("setDisabled", id, !b->interactable());
-    if (b->toggle()) PendingView().Add("setAttr", id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
+    if (b->toggle())
+      PendingView().Add("setAttr", id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
   }
   if (Image* img = o.image()) {
     if (o.source() && (o.source()->Has("data-color") || !(img->color() == Color{})))
@@ -124,8 +125,8 @@ void DomView::ApplyAll(GameObject& o) {
 void DomView::ApplyTerms(GameObject& o) {
   if (!o.source()) return;
   const double id = JsId(o.id());
-  for (const auto& [attr, target] : {std::pair{"data-placeholder-term", "placeholder"},
-                                      std::pair{"data-aria-term", "aria-label"}}) {
+  for (const auto& [attr, target] :
+       {std::pair{"data-placeholder-term", "placeholder"}, std::pair{"data-aria-term", "aria-label"}}) {
     std::string_view term = o.source()->Get(attr);
     if (!term.empty() && localization_->HasTerm(term))
       PendingView().Add("setAttr", id, std::string(target), localization_->Term(term));
@@ -143,9 +144,7 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
   if (!live_.count(o.id())) return;
   const double id = JsId(o.id());
   switch (e.change) {
-    case ViewChange::Active:
-      PendingView().Add("setHidden", id, !o.activeSelf());
-      break;
+    case ViewChange::Active: PendingView().Add("setHidden", id, !o.activeSelf()); break;
     case ViewChange::Text:
       if (o.input())
         PendingView().Add("setValue", id, o.input()->text());
@@ -155,32 +154,25 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
     case ViewChange::Interactable:
       if (o.button()) PendingView().Add("setDisabled", id, !o.button()->interactable());
       break;
-    case ViewChange::Focus:
-      PendingView().Add("focus", id, engine_ && engine_->focused() == &o);
-      break;
+    case ViewChange::Focus: PendingView().Add("focus", id, engine_ && engine_->focused() == &o); break;
     case ViewChange::Color:
       if (o.image()) PendingView().Add("setColor", id, CssColor(o.image()->color()));
       break;
     case ViewChange::Picture:
       if (o.image()) PendingView().Add("setPicture", id, o.image()->picture());
       break;
-    case ViewChange::AnimatorBool:
-      PendingView().Add("animBool", id, std::string(e.name), e.value);
-      break;
+    case ViewChange::AnimatorBool: PendingView().Add("animBool", id, std::string(e.name), e.value); break;
     case ViewChange::AnimatorTrigger:
       PendingView().Add("animTrigger", id, std::string(e.name));
       // A trigger that steps the animator's state shows the new state too.
       if (e.value && o.animator()) PendingView().Add("animState", id, o.animator()->state());
       break;
-    case ViewChange::AnimatorState:
-      PendingView().Add("animState", id, std::string(e.name));
-      break;
-    case ViewChange::Audio:
-      PendingView().Add("playAudio", id, std::string(e.name));
-      break;
+    case ViewChange::AnimatorState: PendingView().Add("animState", id, std::string(e.name)); break;
+    case ViewChange::Audio: PendingView().Add("playAudio", id, std::string(e.name)); break;
     case ViewChange::Pressed:
       if (o.button())
-        PendingView().Add("setAttr", id, std::string("aria-pressed"), std::string(o.button()->pressed() ? "true" : "false"));
+        PendingView().Add("setAttr", id, std::string("aria-pressed"),
+                          std::string(o.button()->pressed() ? "true" : "false"));
       break;
     case ViewChange::Children:
       // Children are only appended or removed, and each element is put in its

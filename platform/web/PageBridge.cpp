@@ -17,7 +17,8 @@ std::vector<PageEvent> ReadPageEvents(std::string_view text, std::string& error)
   for (const json& e : list) {
     // One event the page could not name is dropped, not the frame's others.
     if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_number()) {
-      error = "page events: an entry is not [type, id, value]: " + e.dump(-1, ' ', false, json::error_handler_t::replace);
+      error =
+          "page events: an entry is not [type, id, value]: " + e.dump(-1, ' ', false, json::error_handler_t::replace);
       continue;
     }
     PageEvent event;

@@ -102,7 +102,8 @@ std::string Enc(std::string_view s) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_') {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_') {
       out.push_back(static_cast<char>(c));
     } else if (c == ' ') {
       out.push_back('+');
@@ -153,7 +154,8 @@ class HandlerTest : public ::testing::Test {
 };
 
 TEST_F(HandlerTest, FeedAnswersTheStoreJsonForTheRecognisedValues) {
-  auto res = Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4");
+  auto res =
+      Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4");
   EXPECT_EQ(res.result(), bhttp::status::ok);
   EXPECT_EQ(res[bhttp::field::content_type], "application/json; charset=utf-8");
   EXPECT_EQ(res.body(), "[{\"id\":1}]");
@@ -164,10 +166,11 @@ TEST_F(HandlerTest, FeedAnswersTheStoreJsonForTheRecognisedValues) {
 
 TEST_F(HandlerTest, SoftAnswersElevenOrTen) {
   auto soft = [&](const char* version) {
-    return Run(Post(kSoftPath, "query=" +
-                                   Enc(std::string("Select soft from Soft_manager where app = 'Tovalo' AND version = '") +
-                                       version + "' AND platform = 1") +
-                                   "&rownbr=1"));
+    return Run(
+        Post(kSoftPath, "query=" +
+                            Enc(std::string("Select soft from Soft_manager where app = 'Tovalo' AND version = '") +
+                                version + "' AND platform = 1") +
+                            "&rownbr=1"));
   };
   auto known = soft("2.1.7");
   EXPECT_EQ(known.result(), bhttp::status::ok);
@@ -187,23 +190,24 @@ TEST_F(HandlerTest, VoteCountsAndAnswers404ForUnknownIds) {
 
 TEST_F(HandlerTest, RefusalsAre400WithAReasonAndNeverReachTheStore) {
   const std::string feedQ =
-      "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4");
+      "query=" +
+      Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4");
   const std::string voteQ = "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1");
   struct Case {
     const char* path;
     std::string body;
   };
   const Case cases[] = {
-      {kFeedPath, feedQ},                         // rownbr missing
+      {kFeedPath, feedQ},  // rownbr missing
       {kFeedPath, feedQ + "&rownbr=five"},
       {kFeedPath, feedQ + "&rownbr=99999999999"},
       {kFeedPath, feedQ + "&rownbr=5&extra=1"},
-      {kFeedPath, "rownbr=5"},                    // query missing
-      {kFeedPath, feedQ + "%3B&rownbr=5"},        // trailing ';'
+      {kFeedPath, "rownbr=5"},              // query missing
+      {kFeedPath, feedQ + "%3B&rownbr=5"},  // trailing ';'
       {kFeedPath, "query=%ZZ&rownbr=5"},
-      {kFeedPath, voteQ + "&rownbr=5"},           // a vote sent to the feed
+      {kFeedPath, voteQ + "&rownbr=5"},  // a vote sent to the feed
       {kSoftPath, feedQ + "&rownbr=1"},
-      {kVotePath, voteQ + "&rownbr=1"},           // rownbr must be absent
+      {kVotePath, voteQ + "&rownbr=1"},  // rownbr must be absent
       {kVotePath, voteQ + "%3B+DROP+TABLE+Corvane"},
       {kVotePath, voteQ + "&query=x"},
   };
@@ -218,9 +222,10 @@ TEST_F(HandlerTest, RefusalsAre400WithAReasonAndNeverReachTheStore) {
 
 TEST_F(HandlerTest, StoreErrorsAreNever200) {
   store.failing = true;
-  EXPECT_EQ(Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4")
-                .result(),
-            bhttp::status::service_unavailable);
+  EXPECT_EQ(
+      Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4")
+          .result(),
+      bhttp::status::service_unavailable);
   EXPECT_EQ(Run(Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"))).result(),
             bhttp::status::service_unavailable);
   auto health = Run(Get("/healthz"));
@@ -230,8 +235,10 @@ TEST_F(HandlerTest, StoreErrorsAreNever200) {
 
 TEST_F(HandlerTest, AnExceptionBecomesA500ThatClosesTheConnection) {
   store.throwing = true;
-  auto req = Post(kFeedPath, "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
-                                            "category = 3 AND players <= 4") + "&rownbr=5");
+  auto req = Post(kFeedPath, "query=" +
+                                 Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                     "category = 3 AND players <= 4") +
+                                 "&rownbr=5");
   // Both boundaries: the pool's and the I/O thread's.
   auto res = ToResponse(HandleSafely(req, ctx, "10.0.0.1"), req);
   EXPECT_EQ(res.result(), bhttp::status::internal_server_error);
@@ -268,15 +275,13 @@ TEST_F(HandlerTest, HostMustBeThereOnceInHttp11) {
     unsigned status;
   };
   const Case cases[] = {
-      {"one Host", 11, {"t"}, 200},
-      {"no Host", 11, {}, 400},
-      {"two Hosts", 11, {"t", "t"}, 400},
-      {"two different Hosts", 11, {"a", "b"}, 400},
-      {"HTTP/1.0 without Host", 10, {}, 200},
-      {"HTTP/1.0 with two Hosts", 10, {"a", "b"}, 400},
+      {"one Host", 11, {"t"}, 200},           {"no Host", 11, {}, 400},
+      {"two Hosts", 11, {"t", "t"}, 400},     {"two different Hosts", 11, {"a", "b"}, 400},
+      {"HTTP/1.0 without Host", 10, {}, 200}, {"HTTP/1.0 with two Hosts", 10, {"a", "b"}, 400},
   };
   for (const auto& c : cases) {
-    for (Request req : {Get("/healthz"), Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"))}) {
+    for (Request req :
+         {Get("/healthz"), Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"))}) {
       req.version(c.version);
       req.erase(bhttp::field::host);
       for (const char* h : c.hosts) req.insert(bhttp::field::host, h);
@@ -323,8 +328,10 @@ TEST_F(HandlerTest, StoreErrorsAreLoggedOncePerKind) {
   store.failing = true;
   store.failText = "no space left in the logging test";
   auto vote = Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1"));
-  auto feed = Post(kFeedPath, "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
-                                             "category = 3 AND players <= 4") + "&rownbr=5");
+  auto feed = Post(kFeedPath, "query=" +
+                                  Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                      "category = 3 AND players <= 4") +
+                                  "&rownbr=5");
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(Run(vote).result(), bhttp::status::service_unavailable);
@@ -369,10 +376,11 @@ std::string Gunzip(const std::string& in) {
 }
 
 TEST_F(HandlerTest, FeedIsGzippedWhenAcceptEncodingAllows) {
-  const std::string q = "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 9";
+  const std::string q =
+      "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 9";
   const std::pair<const char*, bool> cases[] = {
-      {"", false}, {"gzip", true}, {"gzip, deflate, br", true}, {"br", false}, {"gzip;q=0", false}, {"*", true},
-      {"identity", false}, {"GZIP;q=0.3", true},
+      {"", false},         {"gzip", true}, {"gzip, deflate, br", true}, {"br", false},
+      {"gzip;q=0", false}, {"*", true},    {"identity", false},         {"GZIP;q=0.3", true},
   };
   const std::string plain = Feed(q).body();
   ASSERT_EQ(plain, "[{\"id\":1},{\"id\":2}]");
@@ -390,15 +398,19 @@ TEST_F(HandlerTest, FeedIsGzippedWhenAcceptEncodingAllows) {
 }
 
 TEST_F(HandlerTest, OnlyCacheMissesAndVotesWaitForTheStore) {
-  const std::string feedBody = "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
-                                              "category = 3 AND players <= 9") + "&rownbr=5";
+  const std::string feedBody = "query=" +
+                               Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                                   "category = 3 AND players <= 9") +
+                               "&rownbr=5";
   const std::string softBody =
-      "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1") + "&rownbr=1";
+      "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1") +
+      "&rownbr=1";
   const std::string voteBody = "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1");
   auto without = [&](const Request& req) { return HandleWithoutWaiting(req, ctx, "10.0.0.1"); };
 
   // Nothing cached: the feed and soft posts, the votes and the health check go to the pool.
-  for (const Request& req : {Post(kFeedPath, feedBody), Post(kSoftPath, softBody), Post(kVotePath, voteBody), Get("/healthz")})
+  for (const Request& req :
+       {Post(kFeedPath, feedBody), Post(kSoftPath, softBody), Post(kVotePath, voteBody), Get("/healthz")})
     EXPECT_FALSE(without(req)) << req.target();
   EXPECT_EQ(store.calls, 0) << "the I/O thread never reached the database";
 
@@ -442,9 +454,10 @@ TEST_F(HandlerTest, VoteLimiterAnswers429PerAddress) {
   EXPECT_EQ(store.rows[1].good, 3);
   EXPECT_EQ(HandleRequest(req, ctx, "10.0.0.2").result(), bhttp::status::ok);  // another phone
   // Feed posts are not limited.
-  EXPECT_EQ(Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4")
-                .result(),
-            bhttp::status::ok);
+  EXPECT_EQ(
+      Feed("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4")
+          .result(),
+      bhttp::status::ok);
 }
 
 TEST(HttpRateLimiter, RefillsAndBoundsItsMemory) {
@@ -520,10 +533,10 @@ TEST_F(StaticTest, ServesFilesWithTypesAndRefusesEscapes) {
   EXPECT_EQ(wasm.body().size(), 4u);
   EXPECT_EQ(Run(Get("/sub/")).body(), "<p>sub</p>");
   EXPECT_EQ(Run(Get("/sub")).body(), "<p>sub</p>");
-  for (const char* bad : {"/../outside.txt", "/sub/../../outside.txt", "/%2e%2e/outside.txt", "/sub/%2E%2E/%2E%2E/outside.txt",
-                          "/escape.txt", "/.env", "/%2eenv", "/sub%2F..%2F..%2Foutside.txt", "/..%5Coutside.txt", "/%00",
-                          "/missing.js", "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt",
-                          "/sub/loop/index.html"}) {
+  for (const char* bad :
+       {"/../outside.txt", "/sub/../../outside.txt", "/%2e%2e/outside.txt", "/sub/%2E%2E/%2E%2E/outside.txt",
+        "/escape.txt", "/.env", "/%2eenv", "/sub%2F..%2F..%2Foutside.txt", "/..%5Coutside.txt", "/%00", "/missing.js",
+        "/%zz", "/.hidden/x.js", "/sub/../.env", "//etc/passwd", "/escape-dir/outside.txt", "/sub/loop/index.html"}) {
     EXPECT_EQ(Run(Get(bad)).result(), bhttp::status::not_found) << bad;
   }
   auto post = Run(Post("/index.html", "a=1"));
@@ -553,13 +566,16 @@ TEST_F(StaticTest, EveryPathOfTheRouteTableIsAnsweredByItsHandler) {
   };
   const Case cases[] = {
       {kFeedPath,
-       Post(kFeedPath, "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
-                                      "category = 3 AND players <= 9") + "&rownbr=5"),
+       Post(kFeedPath, "query=" +
+                           Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                               "category = 3 AND players <= 9") +
+                           "&rownbr=5"),
        "[{\"id\":1},{\"id\":2}]", bhttp::status::method_not_allowed},
       {kSoftPath,
-       Post(kSoftPath,
-            "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1") +
-                "&rownbr=1"),
+       Post(
+           kSoftPath,
+           "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1") +
+               "&rownbr=1"),
        "10", bhttp::status::method_not_allowed},
       {kVotePath, Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1")), "ok",
        bhttp::status::method_not_allowed},
@@ -588,8 +604,10 @@ TEST_F(StaticTest, EveryAnswerCarriesTheSecurityHeaders) {
   RateLimiter limiter(0.001, 1);
   ctx.voteLimiter = &limiter;
   const std::string vote = "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=1");
-  const std::string feed = "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
-                                          "category = 3 AND players <= 4") + "&rownbr=5";
+  const std::string feed = "query=" +
+                           Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND "
+                               "category = 3 AND players <= 4") +
+                           "&rownbr=5";
   auto as = [&](const char* peer, Request req) { return HandleRequest(req, ctx, peer); };
   auto noHost = Get("/healthz");
   noHost.erase(bhttp::field::host);
@@ -606,29 +624,41 @@ TEST_F(StaticTest, EveryAnswerCarriesTheSecurityHeaders) {
   };
   const Case cases[] = {
       {"feed", [&] { return as("10.0.0.1", Post(kFeedPath, feed)); }, 200, false},
-      {"soft", [&] { return as("10.0.0.1", Post(kSoftPath, "query=" + Enc("Select soft from Soft_manager where app = "
-                                                                           "'Tovalo' AND version = '2.1.7' AND platform = 1") +
-                                                             "&rownbr=1")); }, 200, false},
+      {"soft",
+       [&] {
+         return as("10.0.0.1", Post(kSoftPath, "query=" +
+                                                   Enc("Select soft from Soft_manager where app = "
+                                                       "'Tovalo' AND version = '2.1.7' AND platform = 1") +
+                                                   "&rownbr=1"));
+       },
+       200, false},
       {"vote", [&] { return as("10.0.0.1", Post(kVotePath, vote)); }, 200, false},
       {"vote over the limit", [&] { return as("10.0.0.1", Post(kVotePath, vote)); }, 429, false},
-      {"unknown id", [&] { return as("10.0.0.2", Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=9"))); }, 404, false},
-      {"bad statement", [&] { return as("10.0.0.3", Post(kFeedPath, "query=DROP+TABLE+Corvane&rownbr=5")); }, 400, false},
+      {"unknown id",
+       [&] { return as("10.0.0.2", Post(kVotePath, "query=" + Enc("UPDATE Corvane SET good = good+1 WHERE id=9"))); },
+       404, false},
+      {"bad statement", [&] { return as("10.0.0.3", Post(kFeedPath, "query=DROP+TABLE+Corvane&rownbr=5")); }, 400,
+       false},
       {"no Host", [&] { return as("10.0.0.3", noHost); }, 400, false},
       {"GET of a post", [&] { return as("10.0.0.3", Get(kFeedPath)); }, 405, false},
       {"JSON body", [&] { return as("10.0.0.4", json); }, 415, false},
       {"health", [&] { return as("10.0.0.3", Get("/healthz")); }, 200, false},
-      {"store failing", [&] {
+      {"store failing",
+       [&] {
          store.failing = true;
          auto r = as("10.0.0.5", Post(kVotePath, vote));
          store.failing = false;
          return r;
-       }, 503, false},
-      {"handler fault", [&] {
+       },
+       503, false},
+      {"handler fault",
+       [&] {
          store.throwing = true;
          auto r = as("10.0.0.3", Post(kFeedPath, feed));
          store.throwing = false;
          return r;
-       }, 500, false},
+       },
+       500, false},
       {"missing file", [&] { return as("10.0.0.3", Get("/missing.js")); }, 404, false},
       {"POST to a file", [&] { return as("10.0.0.3", Post("/index.html", "a=1")); }, 405, false},
       {"page", [&] { return as("10.0.0.3", Get("/")); }, 200, true},
@@ -658,14 +688,22 @@ TEST_F(StaticTest, EveryAnswerCarriesTheSecurityHeaders) {
 
 TEST_F(StaticTest, ContentTypesByName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a.html", "text/html; charset=utf-8"},          {"a.js", "text/javascript; charset=utf-8"},
-      {"a.mjs", "text/javascript; charset=utf-8"},     {"a.wasm", "application/wasm"},
-      {"a.css", "text/css; charset=utf-8"},            {"a.json", "application/json; charset=utf-8"},
-      {"a.webmanifest", "application/manifest+json"},  {"a.svg", "image/svg+xml"},
-      {"a.png", "image/png"},                          {"a.ico", "image/x-icon"},
-      {"a.woff2", "font/woff2"},                       {"a.woff", "font/woff"},
-      {"a.mp3", "audio/mpeg"},                         {"a.ogg", "audio/ogg"},
-      {"a.wav", "audio/wav"},                          {"a.txt", "text/plain; charset=utf-8"},
+      {"a.html", "text/html; charset=utf-8"},
+      {"a.js", "text/javascript; charset=utf-8"},
+      {"a.mjs", "text/javascript; charset=utf-8"},
+      {"a.wasm", "application/wasm"},
+      {"a.css", "text/css; charset=utf-8"},
+      {"a.json", "application/json; charset=utf-8"},
+      {"a.webmanifest", "application/manifest+json"},
+      {"a.svg", "image/svg+xml"},
+      {"a.png", "image/png"},
+      {"a.ico", "image/x-icon"},
+      {"a.woff2", "font/woff2"},
+      {"a.woff", "font/woff"},
+      {"a.mp3", "audio/mpeg"},
+      {"a.ogg", "audio/ogg"},
+      {"a.wav", "audio/wav"},
+      {"a.txt", "text/plain; charset=utf-8"},
       {"a.bin", "application/octet-stream"},
   };
   for (const auto& [name, type] : cases) Write(base / "www" / name, "x");

@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr char kFeedQ[] = "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 0 AND players <= 3";
+constexpr char kFeedQ[] =
+    "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 0 AND players <= 3";
 
 std::string Enc(std::string_view s) {
   static const char* hex = "0123456789ABCDEF";
@@ -194,8 +195,10 @@ class Conn {
     r.headers = buf_.substr(0, end + 2);
     for (std::size_t i = r.headers.find('\n'); i < r.headers.size(); ++i) {
       char& c = r.headers[i];
-      if (c == ':') i = r.headers.find('\n', i);
-      else c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (c == ':')
+        i = r.headers.find('\n', i);
+      else
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (i == std::string::npos) break;
     }
     r.status = std::atoi(buf_.c_str() + 9);
@@ -250,7 +253,8 @@ class Conn {
 };
 
 std::string VoteBody(std::int64_t id, bool good) {
-  return "query=" + Enc(std::string(good ? "UPDATE Corvane SET good = good+1 WHERE id=" : "UPDATE Corvane SET bad = bad+1 WHERE id=") +
+  return "query=" + Enc(std::string(good ? "UPDATE Corvane SET good = good+1 WHERE id="
+                                         : "UPDATE Corvane SET bad = bad+1 WHERE id=") +
                         std::to_string(id));
 }
 
@@ -333,15 +337,17 @@ TEST_P(ServerTest, AnswersTheThreePostsAndServesFiles) {
     EXPECT_GT(o["id"].get<std::int64_t>(), prev);  // id order
     prev = o["id"].get<std::int64_t>();
   }
-  auto none = c.Post("/QARN/getcontentjson.php",
-                     "query=" + Enc("SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'zz' AND category = 0 AND players <= 3") +
-                         "&rownbr=5");
+  auto none = c.Post("/QARN/getcontentjson.php", "query=" +
+                                                     Enc("SELECT id, colortemp, title, question FROM Corvane WHERE "
+                                                         "lang = 'zz' AND category = 0 AND players <= 3") +
+                                                     "&rownbr=5");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->body, "[]");
 
-  auto soft = c.Post("/Vyk/getcategorycontentpost.php",
-                     "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '0.0.1-new' AND platform = 1") +
-                         "&rownbr=1");
+  auto soft = c.Post(
+      "/Vyk/getcategorycontentpost.php",
+      "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '0.0.1-new' AND platform = 1") +
+          "&rownbr=1");
   ASSERT_TRUE(soft);
   EXPECT_EQ(soft->status, 200);
   EXPECT_EQ(soft->body, "11");  // an unknown version gets the soft wording
@@ -387,7 +393,8 @@ TEST_P(ServerTest, AnswersTheThreePostsAndServesFiles) {
     EXPECT_EQ(last->body.size(), 8u);
     EXPECT_TRUE(old.ClosedByPeer());
     Conn closing(server.port);
-    auto feedClose = closing.Post("/QARN/getcontentjson.php", "query=" + Enc(kFeedQ) + "&rownbr=5", "Connection: close\r\n");
+    auto feedClose =
+        closing.Post("/QARN/getcontentjson.php", "query=" + Enc(kFeedQ) + "&rownbr=5", "Connection: close\r\n");
     ASSERT_TRUE(feedClose);
     EXPECT_EQ(feedClose->Header("connection"), "close");
     EXPECT_EQ(feedClose->body, feed->body);
@@ -400,9 +407,10 @@ TEST_P(ServerTest, AnswersTheThreePostsAndServesFiles) {
     auto store = Open();
     ASSERT_TRUE(store->SetSoft({"Tovalo", "9.8.7", 1, false}));
   }
-  auto normal = c.Post("/Vyk/getcategorycontentpost.php",
-                       "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '9.8.7' AND platform = 1") +
-                           "&rownbr=1");
+  auto normal = c.Post(
+      "/Vyk/getcategorycontentpost.php",
+      "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '9.8.7' AND platform = 1") +
+          "&rownbr=1");
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->body, "10");
 
@@ -416,8 +424,8 @@ TEST_P(ServerTest, AnswersTheThreePostsAndServesFiles) {
 
 TEST_P(ServerTest, VotesOverTls) {
   std::string cert = (tmp.path / "cert.pem").string(), key = (tmp.path / "key.pem").string();
-  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key + " -out " + cert +
-                    " >/dev/null 2>&1";
+  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key + " -out " +
+                    cert + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl could not make a test certificate";
   ASSERT_TRUE(server.Start(tmp.path, Args({"--tls-listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key})));
   ASSERT_NE(server.tlsPort, 0);
@@ -451,9 +459,9 @@ TEST_P(ServerTest, VotesOverTls) {
 }
 
 TEST_P(ServerTest, BoundsOnBadInput) {
-  ASSERT_TRUE(server.Start(tmp.path, Args({"--header-timeout-ms", "700", "--body-idle-ms", "700", "--vote-rate", "1",
-                                           "--vote-burst", "2", "--soft-when-unknown", "no", "--body-limit", "3000",
-                                           "--header-limit", "2048"})));
+  ASSERT_TRUE(server.Start(
+      tmp.path, Args({"--header-timeout-ms", "700", "--body-idle-ms", "700", "--vote-rate", "1", "--vote-burst", "2",
+                      "--soft-when-unknown", "no", "--body-limit", "3000", "--header-limit", "2048"})));
   struct Case {
     const char* what;
     std::string request;
@@ -463,13 +471,14 @@ TEST_P(ServerTest, BoundsOnBadInput) {
       // Announced length alone: the body is never sent, the answer comes anyway.
       {"body over 3000 bytes", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 3001\r\n\r\n", 413},
       {"body over 3000 bytes",
-       "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" + std::string(0x1000, 'a') +
-           "\r\n0\r\n\r\n",
+       "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" +
+           std::string(0x1000, 'a') + "\r\n0\r\n\r\n",
        413},
       {"header over 2 KiB", "GET /healthz HTTP/1.1\r\nHost: t\r\nX-Pad: " + std::string(3000, 'a') + "\r\n\r\n", 431},
       {"garbage request line", "HELLO THERE\r\n\r\n", 400},
       {"bad chunk", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
-      {"two lengths", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"two lengths", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+       400},
       {"bad percent-encoding", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 8\r\n\r\nquery=%Z", 400},
       {"unknown path", "GET /admin.php HTTP/1.1\r\nHost: t\r\n\r\n", 404},
       {"wrong method", "GET /QV/postupdate.php HTTP/1.1\r\nHost: t\r\n\r\n", 405},
@@ -499,7 +508,8 @@ TEST_P(ServerTest, BoundsOnBadInput) {
   }
 
   // Stalled clients are cut off: in the header, and in the body.
-  for (const char* partial : {"GET /healthz HTTP/1.1\r\nHost:", "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 50\r\n\r\nquery="}) {
+  for (const char* partial : {"GET /healthz HTTP/1.1\r\nHost:",
+                              "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Length: 50\r\n\r\nquery="}) {
     Conn c(server.port, 5000ms);
     c.Send(partial);
     auto t0 = std::chrono::steady_clock::now();
@@ -546,9 +556,10 @@ TEST_P(ServerTest, BoundsOnBadInput) {
   auto health = h.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
-  auto soft = h.Post("/Vyk/getcategorycontentpost.php",
-                     "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '0.0.2-new' AND platform = 1") +
-                         "&rownbr=1");
+  auto soft = h.Post(
+      "/Vyk/getcategorycontentpost.php",
+      "query=" + Enc("Select soft from Soft_manager where app = 'Tovalo' AND version = '0.0.2-new' AND platform = 1") +
+          "&rownbr=1");
   ASSERT_TRUE(soft);
   EXPECT_EQ(soft->body, "10");
 }
@@ -565,8 +576,10 @@ TEST_P(ServerTest, RefusedStatementsChangeNothing) {
       "UPDATE Soft_manager SET soft = 0",
       "DELETE FROM Corvane",
       "INSERT INTO Soft_manager VALUES ('Tovalo', '2.1.7', 1, 0)",
-      "Select soft from Soft_manager where app = 'Tovalo'; UPDATE Soft_manager SET soft = 0 --' AND version = '2.1.7' AND platform = 1",
-      "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 0 AND players <= 3 UNION SELECT 1,2,3,4",
+      "Select soft from Soft_manager where app = 'Tovalo'; UPDATE Soft_manager SET soft = 0 --' AND version = '2.1.7' "
+      "AND platform = 1",
+      "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 0 AND players <= 3 UNION "
+      "SELECT 1,2,3,4",
       "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 0 AND players <= 3; VACUUM",
   };
   auto snapshot = [&] {
@@ -577,9 +590,11 @@ TEST_P(ServerTest, RefusedStatementsChangeNothing) {
     } else {
       auto store = Open();
       for (const auto& r : store->Export(std::nullopt, std::nullopt).value) {
-        s += std::to_string(r.id) + r.lang + r.title + r.question + std::to_string(r.good) + "/" + std::to_string(r.bad) + "\n";
+        s += std::to_string(r.id) + r.lang + r.title + r.question + std::to_string(r.good) + "/" +
+             std::to_string(r.bad) + "\n";
       }
-      for (const auto& r : store->ListSoft().value) s += r.app + r.version + std::to_string(r.platform) + (r.soft ? "1" : "0");
+      for (const auto& r : store->ListSoft().value)
+        s += r.app + r.version + std::to_string(r.platform) + (r.soft ? "1" : "0");
     }
     return s;
   };
@@ -680,7 +695,8 @@ TEST_P(ServerTest, AcknowledgedVotesSurviveSigkill) {
     }
     // Kill once the load is well under way (bounded wait).
     auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (ackedTotal < 300 * (round + 1) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    while (ackedTotal < 300 * (round + 1) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
     server.Kill();
     stop = true;
     for (auto& th : threads) th.join();
@@ -742,7 +758,8 @@ TEST(ServerHttp, HeadRefusalsLeaveTheConnectionIntact) {
   const std::pair<const char*, int> cases[] = {{"/nothing-here", 404}, {"/QV/postupdate.php", 405}};
   for (const auto& [path, status] : cases) {
     // Both requests at once: the second answer follows the first on the wire.
-    ASSERT_TRUE(c.Send(std::string("HEAD ") + path + " HTTP/1.1\r\nHost: t\r\n\r\nGET /healthz HTTP/1.1\r\nHost: t\r\n\r\n"));
+    ASSERT_TRUE(
+        c.Send(std::string("HEAD ") + path + " HTTP/1.1\r\nHost: t\r\n\r\nGET /healthz HTTP/1.1\r\nHost: t\r\n\r\n"));
     c.headOnly = true;
     auto head = c.Read();
     c.headOnly = false;
@@ -762,16 +779,17 @@ TEST(ServerHttp, HeadRefusalsLeaveTheConnectionIntact) {
 TEST(ServerLimits, SlowClientsOfOneAddressLockNoOneOut) {
   TempDir tmp;
   ServerProcess server;
-  ASSERT_TRUE(server.Start(tmp.path, {"--db", (tmp.path / "t.db").string(), "--static", "none", "--max-connections",
-                                      "20", "--max-connections-per-address", "8", "--body-idle-ms", "30000",
-                                      "--request-timeout-ms", "30000"}));
+  ASSERT_TRUE(server.Start(
+      tmp.path, {"--db", (tmp.path / "t.db").string(), "--static", "none", "--max-connections", "20",
+                 "--max-connections-per-address", "8", "--body-idle-ms", "30000", "--request-timeout-ms", "30000"}));
   constexpr int kSlow = 60, kPerAddress = 8;
   std::vector<std::unique_ptr<Conn>> slow;
   for (int i = 0; i < kSlow; ++i) {
     slow.push_back(std::make_unique<Conn>(server.port, 2000ms, "127.0.0.1"));
     ASSERT_TRUE(slow.back()->ok());
-    slow.back()->Send("POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                      "Content-Length: 100\r\n\r\nquery=");
+    slow.back()->Send(
+        "POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: 100\r\n\r\nquery=");
   }
   auto held = [&] {
     int n = 0;
@@ -805,8 +823,9 @@ TEST(ServerLimits, RequestDeadlineEndsADripFedBody) {
                                       "--request-timeout-ms", "1200"}));
   Conn c(server.port, 5000ms);
   auto t0 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(c.Send("POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                     "Content-Length: 200\r\n\r\n"));
+  ASSERT_TRUE(
+      c.Send("POST /QV/postupdate.php HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+             "Content-Length: 200\r\n\r\n"));
   bool closed = false;
   int sent = 0;
   while (!closed && std::chrono::steady_clock::now() - t0 < 6s) {
@@ -905,7 +924,8 @@ TEST(ServerStore, ReadOnlyDatabaseIsReportedAndRecovers) {
   server.Stop();
   std::string errors = server.Errors();
   std::size_t lines = 0;
-  for (std::size_t p = errors.find("store error on writes"); p != std::string::npos; p = errors.find("store error on writes", p + 1))
+  for (std::size_t p = errors.find("store error on writes"); p != std::string::npos;
+       p = errors.find("store error on writes", p + 1))
     ++lines;
   EXPECT_LE(lines, 1u) << "one line per kind of failure: " << errors;
   std::string error;

@@ -15,7 +15,8 @@
 namespace tovalo::server::http {
 namespace {
 
-constexpr char kFeed[] = "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4";
+constexpr char kFeed[] =
+    "SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4";
 constexpr char kSoft[] = "Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1";
 
 struct FeedCase {
@@ -30,33 +31,63 @@ TEST(HttpStatement, FeedShapes) {
   const FeedCase cases[] = {
       {kFeed, true, "en", 3, 4},
       // Keywords and names in any case, whitespace of any width: same meaning.
-      {"select ID,COLORTEMP , title,question from corvane where LANG='fr' and CATEGORY=0 and players<=12", true, "fr", 0, 12},
-      {"SELECT\tid, colortemp, title, question\nFROM Corvane WHERE lang = 'de' AND category = 4 AND players <= 2", true, "de", 4, 2},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = -2147483648 AND players <= 2147483647",
+      {"select ID,COLORTEMP , title,question from corvane where LANG='fr' and CATEGORY=0 and players<=12", true, "fr",
+       0, 12},
+      {"SELECT\tid, colortemp, title, question\nFROM Corvane WHERE lang = 'de' AND category = 4 AND players <= 2", true,
+       "de", 4, 2},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = -2147483648 AND players <= "
+       "2147483647",
        true, "en", INT32_MIN, INT32_MAX},
       // Values are checked.
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'EN' AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'eng' AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = '' AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 2147483648 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 99999999999999999999", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 03 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4x", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = '3' AND players <= 4", false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'EN' AND category = 3 AND players <= 4", false,
+       "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'eng' AND category = 3 AND players <= 4", false,
+       "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = '' AND category = 3 AND players <= 4", false,
+       "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 2147483648 AND players <= "
+       "4",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= "
+       "99999999999999999999",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 03 AND players <= 4", false,
+       "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4x", false,
+       "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = '3' AND players <= 4",
+       false, "", 0, 0},
       // Injection attempts.
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4; DROP TABLE Corvane", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 -- x", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 /* x */", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 OR 1=1", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 UNION SELECT app, version, soft, platform FROM Soft_manager", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en'' OR ''a''=''a' AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'e' OR 'a'='a' AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = \"en\" AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= (SELECT 4)", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question, good FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4", false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4; DROP "
+       "TABLE Corvane",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 -- x",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 /* x */",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 OR 1=1",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4 UNION "
+       "SELECT app, version, soft, platform FROM Soft_manager",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en'' OR ''a''=''a' AND category = 3 AND "
+       "players <= 4",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'e' OR 'a'='a' AND category = 3 AND players <= "
+       "4",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = \"en\" AND category = 3 AND players <= 4",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= (SELECT "
+       "4)",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question, good FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4",
+       false, "", 0, 0},
       {"SELECT * FROM Corvane WHERE lang = 'en' AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Soft_manager WHERE lang = 'en' AND category = 3 AND players <= 4", false, "", 0, 0},
-      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players < 4", false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Soft_manager WHERE lang = 'en' AND category = 3 AND players <= 4",
+       false, "", 0, 0},
+      {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3 AND players < 4", false,
+       "", 0, 0},
       {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en' AND category = 3", false, "", 0, 0},
       {"SELECT id, colortemp, title, question FROM Corvane WHERE lang = 'en", false, "", 0, 0},
       {"", false, "", 0, 0},
@@ -85,19 +116,27 @@ TEST(HttpStatement, SoftShapes) {
   };
   const Case cases[] = {
       {kSoft, true, "Tovalo", "2.1.7", 1},
-      {"SELECT SOFT FROM soft_manager WHERE APP='Tovalo' and VERSION='2.2.0-beta+3' and PLATFORM=2", true, "Tovalo", "2.2.0-beta+3", 2},
-      {"Select soft from Soft_manager where app = 'Tovalo Lite' AND version = '10' AND platform = -1", true, "Tovalo Lite", "10", -1},
+      {"SELECT SOFT FROM soft_manager WHERE APP='Tovalo' and VERSION='2.2.0-beta+3' and PLATFORM=2", true, "Tovalo",
+       "2.2.0-beta+3", 2},
+      {"Select soft from Soft_manager where app = 'Tovalo Lite' AND version = '10' AND platform = -1", true,
+       "Tovalo Lite", "10", -1},
       {"Select soft from Soft_manager where app = '' AND version = '2.1.7' AND platform = 1", false, "", "", 0},
       {"Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7;' AND platform = 1", false, "", "", 0},
       {"Select soft from Soft_manager where app = 'Tov%alo' AND version = '2.1.7' AND platform = 1", false, "", "", 0},
       {"Select soft from Soft_manager where app = 'Tovalo' AND version = '2 1 7' AND platform = 1", false, "", "", 0},
-      {"Select soft from Soft_manager where app = 'Tovalo' AND version = '012345678901234567890123456789012' AND platform = 1", false, "", "", 0},
-      {"Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1 OR 1 = 1", false, "", "", 0},
-      {"Select soft from Soft_manager where app = 'Tovalo' OR app = 'x' AND version = '2.1.7' AND platform = 1", false, "", "", 0},
+      {"Select soft from Soft_manager where app = 'Tovalo' AND version = '012345678901234567890123456789012' AND "
+       "platform = 1",
+       false, "", "", 0},
+      {"Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1 OR 1 = 1", false, "",
+       "", 0},
+      {"Select soft from Soft_manager where app = 'Tovalo' OR app = 'x' AND version = '2.1.7' AND platform = 1", false,
+       "", "", 0},
       {"Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1;", false, "", "", 0},
-      {"Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 2147483648", false, "", "", 0},
+      {"Select soft from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 2147483648", false, "",
+       "", 0},
       {"Select soft from Soft_manager where version = '2.1.7' AND app = 'Tovalo' AND platform = 1", false, "", "", 0},
-      {"Select soft, app from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1", false, "", "", 0},
+      {"Select soft, app from Soft_manager where app = 'Tovalo' AND version = '2.1.7' AND platform = 1", false, "", "",
+       0},
   };
   for (const auto& c : cases) {
     auto r = RecogniseSoft(c.text);
@@ -195,13 +234,13 @@ TEST(HttpForm, Decoding) {
       {"query=%4", false, nullptr},
       {"query=%G1", false, nullptr},
       {"query=%%41", false, nullptr},
-      {"query=%00", false, nullptr},         // NUL
-      {"query=%C3", false, nullptr},         // truncated UTF-8
-      {"query=%C0%AF", false, nullptr},      // overlong '/'
-      {"query=%ED%A0%80", false, nullptr},   // surrogate
+      {"query=%00", false, nullptr},           // NUL
+      {"query=%C3", false, nullptr},           // truncated UTF-8
+      {"query=%C0%AF", false, nullptr},        // overlong '/'
+      {"query=%ED%A0%80", false, nullptr},     // surrogate
       {"query=%F4%90%80%80", false, nullptr},  // above U+10FFFF
       {"query=%FF", false, nullptr},
-      {"query=1&query=2", false, nullptr},   // which one would count?
+      {"query=1&query=2", false, nullptr},  // which one would count?
       {"query=1&&rownbr=5", false, nullptr},
       {"query=1&", false, nullptr},
       {"=1", false, nullptr},

@@ -102,10 +102,10 @@ class InstalledTree : public ::testing::Test {
 
 TEST_F(InstalledTree, SeedsANewDatabaseAndServesTheAppFromAnyFolder) {
   const fs::path prefix = root / "prefix";
-  pid_t install = Spawn({TOVALO_CMAKE_COMMAND, "-DCMAKE_INSTALL_PREFIX=" + prefix.string(),
-                         "-DCMAKE_INSTALL_COMPONENT=server", "-DTOVALO_APP_DIR=" + (root / "app").string(), "-P",
-                         std::string(TOVALO_BUILD_DIR) + "/cmake_install.cmake"},
-                        root, root / "install.out");
+  pid_t install = Spawn(
+      {TOVALO_CMAKE_COMMAND, "-DCMAKE_INSTALL_PREFIX=" + prefix.string(), "-DCMAKE_INSTALL_COMPONENT=server",
+       "-DTOVALO_APP_DIR=" + (root / "app").string(), "-P", std::string(TOVALO_BUILD_DIR) + "/cmake_install.cmake"},
+      root, root / "install.out");
   ASSERT_EQ(Wait(install), 0) << ReadFile(root / "install.out") << ReadFile(root / "install.out.err");
   const fs::path bin = prefix / "bin" / "tovalo-server";
   ASSERT_TRUE(fs::exists(bin));
@@ -134,9 +134,10 @@ TEST_F(InstalledTree, SeedsANewDatabaseAndServesTheAppFromAnyFolder) {
   std::string body =
       "query=SELECT+id%2C+colortemp%2C+title%2C+question+FROM+Corvane+WHERE+lang+%3D+%27xx%27+AND+category+%3D+0+"
       "AND+players+%3C%3D+9&rownbr=5";
-  std::string feed = Exchange(port, "POST /QARN/getcontentjson.php HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
-                                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body);
+  std::string feed = Exchange(port,
+                              "POST /QARN/getcontentjson.php HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body);
   auto json = nlohmann::json::parse(Body(feed), nullptr, false);
   ASSERT_TRUE(json.is_array()) << feed;
   ASSERT_EQ(json.size(), 1u) << "the new database is seeded from share/tovalo/content: " << feed;

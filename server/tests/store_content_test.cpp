@@ -124,10 +124,18 @@ TEST(ContentFiles, LanguageAndCategoryComeFromRowFileOrOptions) {
   };
   const std::vector<Case> cases = {
       {"options", R"([{"title":"t","question":"q"}])", {"en", 1}, true, "en", 1},
-      {"file fields beat options", R"({"lang":"fr","category":3,"challenges":[{"title":"t","question":"q"}]})",
-       {"en", 1}, true, "fr", 3},
-      {"row fields beat the file", R"({"lang":"fr","challenges":[{"lang":"de","category":0,"title":"t","question":"q"}]})",
-       {}, true, "de", 0},
+      {"file fields beat options",
+       R"({"lang":"fr","category":3,"challenges":[{"title":"t","question":"q"}]})",
+       {"en", 1},
+       true,
+       "fr",
+       3},
+      {"row fields beat the file",
+       R"({"lang":"fr","challenges":[{"lang":"de","category":0,"title":"t","question":"q"}]})",
+       {},
+       true,
+       "de",
+       0},
       {"no language anywhere", R"([{"category":1,"title":"t","question":"q"}])", {}, false, "", 0},
       {"no category anywhere", R"([{"lang":"en","title":"t","question":"q"}])", {}, false, "", 0},
       {"wrong type", R"([{"title":"t","question":"q","players":"2"}])", {"en", 1}, false, "", 0},
@@ -153,8 +161,9 @@ TEST(ContentFiles, LanguageAndCategoryComeFromRowFileOrOptions) {
 TEST(ContentFiles, ExportReadsBackIdentically) {
   std::vector<ChallengeRow> rows;
   std::string error;
-  ASSERT_TRUE(ParseJson(R"([{"lang":"en","category":4,"colortemp":3,"players":5,"title":"T \"x\"","question":"\u00e9\n{AtoZ}"}])",
-                        {}, &rows, &error))
+  ASSERT_TRUE(ParseJson(
+      R"([{"lang":"en","category":4,"colortemp":3,"players":5,"title":"T \"x\"","question":"\u00e9\n{AtoZ}"}])", {},
+      &rows, &error))
       << error;
   std::vector<ChallengeRow> back;
   ASSERT_TRUE(ParseJson(ExportJson(rows), {}, &back, &error)) << error;

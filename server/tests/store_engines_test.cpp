@@ -89,9 +89,10 @@ TEST_P(StoreEngine, InstancesStartingTogetherMigrateAndSeedOnce) {
 TEST_P(StoreEngine, ExistingDatabaseIsUpgradedKeepingItsRows) {
   // A database left at step 1 by an older server, with a voted challenge.
   const auto& step1 = schema::Migrations().front();
-  db_->Query(std::string(schema::kSchemaVersionTable) + ";" + (db_->IsPostgres() ? step1.postgres : step1.sqlite) +
-             ";INSERT INTO schema_version (version, applied_at) VALUES (1, 'then');"
-             "INSERT INTO Corvane (lang, category, title, question, good, bad) VALUES ('en', 2, 'Old', 'Old card', 7, 3)");
+  db_->Query(
+      std::string(schema::kSchemaVersionTable) + ";" + (db_->IsPostgres() ? step1.postgres : step1.sqlite) +
+      ";INSERT INTO schema_version (version, applied_at) VALUES (1, 'then');"
+      "INSERT INTO Corvane (lang, category, title, question, good, bad) VALUES ('en', 2, 'Old', 'Old card', 7, 3)");
   auto s = Open(*db_);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->SchemaVersion().value, schema::LatestVersion());
@@ -108,8 +109,8 @@ TEST_P(StoreEngine, ExistingDatabaseIsUpgradedKeepingItsRows) {
 
 TEST_P(StoreEngine, RefusesDatabaseFromNewerProgram) {
   ASSERT_TRUE(Open(*db_, Unseeded()));
-  db_->Query("INSERT INTO schema_version (version, applied_at) VALUES (" +
-             std::to_string(schema::LatestVersion() + 1) + ", 'future')");
+  db_->Query("INSERT INTO schema_version (version, applied_at) VALUES (" + std::to_string(schema::LatestVersion() + 1) +
+             ", 'future')");
   std::string error;
   EXPECT_EQ(OpenStore(db_->Location(), Unseeded(), &error), nullptr);
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
@@ -132,14 +133,9 @@ TEST_P(StoreEngine, FeedFiltersOrdersAndEscapes) {
     std::vector<std::string> titles;  // in id order
   };
   const std::vector<Case> cases = {
-      {"en", 1, 3, {"A", "E"}},
-      {"en", 1, 4, {"B", "A", "E"}},
-      {"en", 1, 1, {}},
-      {"en", 2, 9, {"C"}},
-      {"fr", 1, 9, {"D"}},
-      {"de", 1, 9, {}},
-      {"EN", 1, 9, {}},
-      {"en' OR '1'='1", 1, 9, {}},
+      {"en", 1, 3, {"A", "E"}}, {"en", 1, 4, {"B", "A", "E"}}, {"en", 1, 1, {}},
+      {"en", 2, 9, {"C"}},      {"fr", 1, 9, {"D"}},           {"de", 1, 9, {}},
+      {"EN", 1, 9, {}},         {"en' OR '1'='1", 1, 9, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang + " " + std::to_string(c.category) + " " + std::to_string(c.maxPlayers));
@@ -231,12 +227,8 @@ TEST_P(StoreEngine, SoftLookup) {
       bool soft;
     };
     const Case cases[] = {
-        {"Tovalo", "2.1.7", 1, false},
-        {"Tovalo", "2.1.8", 1, true},
-        {"Tovalo", "2.1.9", 1, unknownSoft},
-        {"Tovalo", "2.1.7", 2, unknownSoft},
-        {"tovalo", "2.1.7", 1, unknownSoft},
-        {"Tovalo", "2.1.7 ", 1, unknownSoft},
+        {"Tovalo", "2.1.7", 1, false},       {"Tovalo", "2.1.8", 1, true},        {"Tovalo", "2.1.9", 1, unknownSoft},
+        {"Tovalo", "2.1.7", 2, unknownSoft}, {"tovalo", "2.1.7", 1, unknownSoft}, {"Tovalo", "2.1.7 ", 1, unknownSoft},
         {"Tovalo", "", 1, unknownSoft},
     };
     for (const auto& c : cases) {
@@ -404,8 +396,9 @@ TEST_P(StoreEngine, DatabaseFailureIsAnErrorNeverOk) {
   ASSERT_EQ(s->Vote(id, VoteKind::Good).status, StoreStatus::Ok);
   if (db_->IsPostgres()) {
     // Every server process of this store is killed, as in a database restart.
-    db_->Query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-               " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    db_->Query(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+        " WHERE datname = current_database() AND pid <> pg_backend_pid()");
     auto r = s->Vote(id, VoteKind::Good);
     EXPECT_EQ(r.status, StoreStatus::Error);
     EXPECT_FALSE(r.error.empty());
@@ -431,12 +424,14 @@ TEST_P(StoreEngine, AWriteRefusedHalfwayIsRolledBackAndTheNextOneWorks) {
   ASSERT_TRUE(s->Import({Row("en", 0, "Kept", "k")}));
   ASSERT_EQ(FeedTitles(*s), std::vector<std::string>{"Kept"});
   if (db_->IsPostgres()) {
-    db_->Query("CREATE FUNCTION refuse_boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-               " IF NEW.title = 'Boom' THEN RAISE EXCEPTION 'boom refused'; END IF; RETURN NEW; END $$");
+    db_->Query(
+        "CREATE FUNCTION refuse_boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF NEW.title = 'Boom' THEN RAISE EXCEPTION 'boom refused'; END IF; RETURN NEW; END $$");
     db_->Query("CREATE TRIGGER refuse_boom BEFORE INSERT ON Corvane FOR EACH ROW EXECUTE FUNCTION refuse_boom()");
   } else {
-    db_->Query("CREATE TRIGGER refuse_boom BEFORE INSERT ON Corvane WHEN NEW.title = 'Boom'"
-               " BEGIN SELECT RAISE(ABORT, 'boom refused'); END");
+    db_->Query(
+        "CREATE TRIGGER refuse_boom BEFORE INSERT ON Corvane WHEN NEW.title = 'Boom'"
+        " BEGIN SELECT RAISE(ABORT, 'boom refused'); END");
   }
 
   auto refused = s->Import({Row("en", 0, "First", "f"), Row("en", 0, "Boom", "b")});

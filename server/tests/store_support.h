@@ -92,7 +92,8 @@ inline std::string PgQuery(const std::string& conninfo, const std::string& sql) 
   if (PQstatus(c) != CONNECTION_OK) {
     ADD_FAILURE() << "connect: " << PQerrorMessage(c);
   } else {
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.c_str());
     auto st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -146,8 +147,8 @@ inline std::unique_ptr<Store> Open(const TestDb& db, StoreOptions options = {}) 
   return s;
 }
 
-inline ChallengeRow Row(std::string lang, int category, std::string title, std::string question,
-                        int players = 2, int colortemp = 0) {
+inline ChallengeRow Row(std::string lang, int category, std::string title, std::string question, int players = 2,
+                        int colortemp = 0) {
   ChallengeRow r;
   r.lang = std::move(lang);
   r.category = category;
@@ -161,10 +162,10 @@ inline ChallengeRow Row(std::string lang, int category, std::string title, std::
 }  // namespace tovalo::server::testing
 
 // In a SetUp(): skips without PostgreSQL, except under CI where that is a failure.
-#define TOVALO_REQUIRE_DB(db)                                                             \
-  do {                                                                                    \
-    if (!(db)) {                                                                          \
+#define TOVALO_REQUIRE_DB(db)                                                                     \
+  do {                                                                                            \
+    if (!(db)) {                                                                                  \
       if (::tovalo::server::testing::InCi()) FAIL() << "CI=true but TOVALO_TEST_PG_URL is unset"; \
-      GTEST_SKIP() << "TOVALO_TEST_PG_URL is unset";                                      \
-    }                                                                                     \
+      GTEST_SKIP() << "TOVALO_TEST_PG_URL is unset";                                              \
+    }                                                                                             \
   } while (0)

@@ -36,8 +36,8 @@ constexpr const char* kSecondName = "Bob";
 // Every plural marker the game resolves, in the form it takes inside a text.
 // A marker still there after finalising was not the text's own language's.
 const std::vector<std::string>& AllMarkers() {
-  static const std::vector<std::string> markers = {"(s)",     "(o)",   "(ar)",    "(e)",     "(ken)", "(a)",
-                                                   "(er)",    "(-i/-ów)", "(-ów)", "(ок/ка)", "(а)",   "chlucke"};
+  static const std::vector<std::string> markers = {"(s)",  "(o)",      "(ar)",  "(e)",     "(ken)", "(a)",
+                                                   "(er)", "(-i/-ów)", "(-ów)", "(ок/ка)", "(а)",   "chlucke"};
   return markers;
 }
 
@@ -133,8 +133,8 @@ struct Checker {
   std::map<std::string, std::map<std::string, std::string>> terms;  // language -> term -> text
   std::size_t colours = 0;
   bool haveColours = false;
-  std::map<std::string, std::vector<TextRule>> rules;           // language -> its rules
-  std::map<std::string, std::vector<CompiledRule>> compiled;    // the same, ready to match
+  std::map<std::string, std::vector<TextRule>> rules;         // language -> its rules
+  std::map<std::string, std::vector<CompiledRule>> compiled;  // the same, ready to match
 
   void Fault(std::string where, std::string fault) { findings.push_back({std::move(where), std::move(fault)}); }
 
@@ -255,8 +255,16 @@ struct Checker {
   }
 
   std::vector<std::string> RequiredTerms() const {
-    std::vector<std::string> out = {"QUERYSELECT", "Rate dare", "Cheers", "Cheers soft", "Cat1", "Cat1 soft",
-                                    "flagname", "server app name", "Notification 1 - test", "Notification 2 - test",
+    std::vector<std::string> out = {"QUERYSELECT",
+                                    "Rate dare",
+                                    "Cheers",
+                                    "Cheers soft",
+                                    "Cat1",
+                                    "Cat1 soft",
+                                    "flagname",
+                                    "server app name",
+                                    "Notification 1 - test",
+                                    "Notification 2 - test",
                                     "Notification 3 - test"};
     for (int c = 0; c < options.categories; ++c) {
       out.push_back("content" + std::to_string(c));
@@ -305,8 +313,7 @@ struct Checker {
         Fault(where, "the service does not accept it for category " + std::to_string(c) + ": " + r.error);
         return;
       }
-      if (r.value.lang != lang.code)
-        Fault(where, "asks for language '" + r.value.lang + "', not '" + lang.code + "'");
+      if (r.value.lang != lang.code) Fault(where, "asks for language '" + r.value.lang + "', not '" + lang.code + "'");
       if (r.value.category != c || r.value.maxPlayers != 3)
         Fault(where, "the category or the player count does not end up where the game puts them");
       if (r.value.lang != lang.code || r.value.category != c || r.value.maxPlayers != 3) return;
@@ -373,8 +380,7 @@ struct Checker {
         CheckCardText(where, lang.name, text, /*offline=*/false);
         if (text.find("{sips}") != std::string::npos)
           Fault(where, "asks for a rating, so it never asks for a drink: no {sips} in it");
-      }
-      else if (key == "Sip phrase" || key == "Soft drink sips") {
+      } else if (key == "Sip phrase" || key == "Soft drink sips") {
         // Pieces of a card: the sip phrase the cards write, and the wording that
         // takes its place for a player who drinks no alcohol.
         CheckForeignMarkers(where, lang.name, text);
@@ -390,8 +396,8 @@ struct Checker {
       Fault(file + ": term \"flagname\"", "is '" + flag->second + "', not the language's code '" + lang.code + "'");
     if (flag != found->second.end() && !lang.flag.empty() && managelg::FlagPicture(flag->second) != lang.flag)
       Fault(file + ": term \"flagname\"", "is '" + flag->second + "', which shows " +
-                                               managelg::FlagPicture(flag->second) + ", not the language's flag " +
-                                               lang.flag);
+                                              managelg::FlagPicture(flag->second) + ", not the language's flag " +
+                                              lang.flag);
     for (int c = 0; c < options.categories; ++c) CheckOfflineSet(lang, c);
   }
 
@@ -418,8 +424,8 @@ struct Checker {
       const std::string question = r["question"].get<std::string>();
       const std::string title = r["title"].get<std::string>();
       where += " " + Quote(question);
-      feed.push_back({{"id", static_cast<int>(i) + 1}, {"colortemp", r["colortemp"]}, {"title", title},
-                      {"question", question}});
+      feed.push_back(
+          {{"id", static_cast<int>(i) + 1}, {"colortemp", r["colortemp"]}, {"title", title}, {"question", question}});
       const long long colour = r["colortemp"].get<long long>();
       if (haveColours && (colour < 0 || static_cast<std::size_t>(colour) >= colours))
         Fault(where, "colortemp " + std::to_string(colour) + " is outside the colour table (" +
@@ -449,8 +455,8 @@ struct Checker {
     else
       for (const auto& line : read.skipped) Fault(file, "the game's feed reader: " + line);
     if (normal < options.minNormalChallenges)
-      Fault(file, std::to_string(normal) + " normal challenges, fewer than " +
-                      std::to_string(options.minNormalChallenges));
+      Fault(file,
+            std::to_string(normal) + " normal challenges, fewer than " + std::to_string(options.minNormalChallenges));
     if (normalForTwo < options.minTwoPlayerChallenges)
       Fault(file, std::to_string(normalForTwo) + " normal challenges for two players (\"players\" <= 2), fewer than " +
                       std::to_string(options.minTwoPlayerChallenges));
@@ -549,8 +555,7 @@ struct Checker {
           if (mine == terms.end()) continue;
           auto t = mine->second.find(term);
           if (t == mine->second.end() || t->second.empty())
-            Fault("layout/" + name + ": " + attr + " \"" + term + "\"",
-                  "has no text in i18n/" + lang.name + ".json");
+            Fault("layout/" + name + ": " + attr + " \"" + term + "\"", "has no text in i18n/" + lang.name + ".json");
         }
     }
     if (gameplay == data.layoutFiles.end()) Fault("layout/Gameplay.html", "missing: no colour table to check against");

@@ -10,7 +10,7 @@ bool ParseArgs(int argc, char** argv, const std::vector<OptionDef>& defs, Parsed
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (optionsDone || a.size() < 2 || a[0] != '-' ) {
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
       out->positional.push_back(a);
       continue;
     }
@@ -67,7 +67,6 @@ bool ParseArgs(int argc, char** argv, const std::vector<OptionDef>& defs, Parsed
   }
   return true;
 }
-
 
 bool ParseNumber(const std::string& option, const std::string& text, long lo, long hi, long* out, std::string* error) {
   char* end = nullptr;

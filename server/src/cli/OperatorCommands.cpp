@@ -171,11 +171,10 @@ int CmdImport(int argc, char** argv) {
   for (const auto& file : p.positional) {
     std::string text;
     if (!ReadAll(file, &text, &error)) return Runtime("import", error);
-    bool csv = format == "csv" ||
-               (format.empty() && file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0);
+    bool csv = format == "csv" || (format.empty() && file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0);
     size_t before = rows.size();
-    bool ok = csv ? content::ParseCsv(text, defaults, &rows, &error)
-                  : content::ParseJson(text, defaults, &rows, &error);
+    bool ok =
+        csv ? content::ParseCsv(text, defaults, &rows, &error) : content::ParseJson(text, defaults, &rows, &error);
     if (!ok) return Runtime("import", file + ": " + error);
     std::printf("%s: %zu challenges read\n", file.c_str(), rows.size() - before);
   }
@@ -250,7 +249,8 @@ int CmdSoft(int argc, char** argv) {
       return Usage("soft", "APP and VERSION must be non-empty text of at most 100 bytes", help.c_str());
     if (!ParseIntArg(a[3], -1000000, 1000000, &row.platform))
       return Usage("soft", "PLATFORM must be an integer, not '" + a[3] + "'", help.c_str());
-    if (a[4] != "normal" && a[4] != "soft") return Usage("soft", "say normal or soft, not '" + a[4] + "'", help.c_str());
+    if (a[4] != "normal" && a[4] != "soft")
+      return Usage("soft", "say normal or soft, not '" + a[4] + "'", help.c_str());
     row.soft = a[4] == "soft";
     auto store = Open(p.db, &error);
     if (!store) return Runtime("soft", error);
@@ -287,14 +287,15 @@ int CmdStats(int argc, char** argv) {
     std::stable_sort(r.value.begin(), r.value.end(),
                      [](const ChallengeRow& a, const ChallengeRow& b) { return a.reports > b.reports; });
   }
-  std::printf("%8s %-4s %3s %7s %8s %7s  %s\n", "id", "lang", "cat", "likes", "dislikes", "reports", "title / question");
+  std::printf("%8s %-4s %3s %7s %8s %7s  %s\n", "id", "lang", "cat", "likes", "dislikes", "reports",
+              "title / question");
   int shown = 0;
   for (const auto& c : r.value) {
     if ((lang && c.lang != *lang) || (category && c.category != *category)) continue;
     if (shown++ >= limit) break;
-    std::printf("%8lld %-4s %3d %7lld %8lld %7lld  %s / %s\n", static_cast<long long>(c.id), c.lang.c_str(),
-                c.category, static_cast<long long>(c.good), static_cast<long long>(c.bad),
-                static_cast<long long>(c.reports), c.title.c_str(), c.question.c_str());
+    std::printf("%8lld %-4s %3d %7lld %8lld %7lld  %s / %s\n", static_cast<long long>(c.id), c.lang.c_str(), c.category,
+                static_cast<long long>(c.good), static_cast<long long>(c.bad), static_cast<long long>(c.reports),
+                c.title.c_str(), c.question.c_str());
   }
   return kOk;
 }

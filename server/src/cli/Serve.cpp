@@ -122,9 +122,14 @@ int CmdServe(int argc, char** argv) {
   StoreOptions storeOptions;
   http::StaticOptions staticOptions;
 
-  std::vector<OptionDef> defs = {{"listen", true},     {"static", true},    {"csp", true},
-                                 {"tls-listen", true}, {"tls-cert", true},  {"tls-key", true},
-                                 {"soft-when-unknown", true}, {"no-access-log", false}};
+  std::vector<OptionDef> defs = {{"listen", true},
+                                 {"static", true},
+                                 {"csp", true},
+                                 {"tls-listen", true},
+                                 {"tls-cert", true},
+                                 {"tls-key", true},
+                                 {"soft-when-unknown", true},
+                                 {"no-access-log", false}};
   for (const auto& n : kNumbers) defs.push_back({n.name, true});
   for (const auto& n : kPruneOptions) defs.push_back({n.name, true});
   Parsed p;

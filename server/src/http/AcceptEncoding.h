@@ -44,14 +44,17 @@ inline Coding ParseAcceptEncoding(std::string_view h) {
     }
     std::string lower;
     for (char ch : name) lower += static_cast<char>((ch >= 'A' && ch <= 'Z') ? ch - 'A' + 'a' : ch);
-    if (lower == "br") c.br = q;
-    else if (lower == "gzip" || lower == "x-gzip") c.gzip = q;
-    else if (lower == "identity") c.identity = q;
-    else if (lower == "*") c.star = q;
+    if (lower == "br")
+      c.br = q;
+    else if (lower == "gzip" || lower == "x-gzip")
+      c.gzip = q;
+    else if (lower == "identity")
+      c.identity = q;
+    else if (lower == "*")
+      c.star = q;
   }
   return c;
 }
-
 
 // The weight of a coding (its own, else that of "*"; identity is acceptable
 // unless refused).

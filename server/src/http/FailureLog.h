@@ -20,7 +20,8 @@ class FailureLog {
 
   // The line to write for a failure of this kind now, or nothing while the
   // kind's interval runs. A line after held-back ones counts them.
-  std::optional<std::string> Line(const std::string& kind, const std::string& text, Clock::time_point now = Clock::now()) {
+  std::optional<std::string> Line(const std::string& kind, const std::string& text,
+                                  Clock::time_point now = Clock::now()) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = kinds_.find(kind);
     if (it == kinds_.end()) {

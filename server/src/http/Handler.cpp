@@ -39,7 +39,8 @@ HeadBuilder PostHead(std::string_view contentType) {
   HeadBuilder h(200, "OK");
   h.Field("Server", kServerName);
   h.Field("Content-Type", contentType);
-  ForEachSecurityField(AnswerKind::Service, kServiceCsp, [&](std::string_view n, std::string_view v) { h.Field(n, v); });
+  ForEachSecurityField(AnswerKind::Service, kServiceCsp,
+                       [&](std::string_view n, std::string_view v) { h.Field(n, v); });
   return h;
 }
 
@@ -47,9 +48,7 @@ HeadBuilder PostHead(std::string_view contentType) {
 struct SoftAnswers {
   std::string soft, normal;
   SoftAnswers() {
-    auto make = [](std::string_view body) {
-      return PostHead("text/plain; charset=utf-8").Length(body.size()).Take();
-    };
+    auto make = [](std::string_view body) { return PostHead("text/plain; charset=utf-8").Length(body.size()).Take(); };
     soft = make(wire::kSoftAnswer);
     normal = make(wire::kNormalAnswer);
   }
@@ -87,7 +86,8 @@ void LogStoreError(const std::string& what, const std::string& error) {
 Reply StoreFailure(const Request& req, const std::string& what, const std::string& error) {
   // The reason goes to the operator's log, not to the client.
   LogStoreError(what, error);
-  return Built(TextResponse(bhttp::status::service_unavailable, "storage unavailable", req.version(), req.keep_alive()));
+  return Built(
+      TextResponse(bhttp::status::service_unavailable, "storage unavailable", req.version(), req.keep_alive()));
 }
 
 Reply Text(const Request& req, std::string body) {
@@ -99,8 +99,7 @@ Reply BadRequest(const Request& req, std::string reason) {
 }
 
 Reply MethodNotAllowed(const Request& req, const char* allow) {
-  Response res = TextResponse(bhttp::status::method_not_allowed, "method not allowed", req.version(),
-                              req.keep_alive());
+  Response res = TextResponse(bhttp::status::method_not_allowed, "method not allowed", req.version(), req.keep_alive());
   res.set(bhttp::field::allow, allow);
   return Built(std::move(res));
 }
@@ -271,10 +270,9 @@ Reply HandleStatic(const Request& req, const ServiceContext& ctx) {
   if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
     return WithAppPolicy(MethodNotAllowed(req, "GET, HEAD"), *ctx.files);
   }
-  return Ready(StaticFiles::Answer(*file, req.method() == bhttp::verb::head,
-                                   FieldOf(req, bhttp::field::accept_encoding),
-                                   FieldOf(req, bhttp::field::if_none_match),
-                                   FieldOf(req, bhttp::field::if_modified_since)));
+  return Ready(
+      StaticFiles::Answer(*file, req.method() == bhttp::verb::head, FieldOf(req, bhttp::field::accept_encoding),
+                          FieldOf(req, bhttp::field::if_none_match), FieldOf(req, bhttp::field::if_modified_since)));
 }
 
 // HTTP/1.1 requires exactly one Host; HTTP/1.0 may leave it out. Never two.
@@ -318,8 +316,11 @@ Reply InternalError(const Request& req) {
 FeedAnswers::FeedAnswers(const std::string& json) : json_(json), gzip_(Gzip(json)) {
   headPlain_ = PostHead(kJsonType).Field("Vary", "Accept-Encoding").Length(json_.size()).Take();
   if (!gzip_.empty()) {
-    headGzip_ =
-        PostHead(kJsonType).Field("Vary", "Accept-Encoding").Field("Content-Encoding", "gzip").Length(gzip_.size()).Take();
+    headGzip_ = PostHead(kJsonType)
+                    .Field("Vary", "Accept-Encoding")
+                    .Field("Content-Encoding", "gzip")
+                    .Length(gzip_.size())
+                    .Take();
   }
 }
 
@@ -408,7 +409,8 @@ Response ToResponse(const Reply& reply, const Request& req) {
     head.remove_prefix(eol + 2);
     std::size_t colon = line.find(':');
     auto name = line.substr(0, colon), value = line.substr(colon + 2);
-    res.insert(boost::beast::string_view(name.data(), name.size()), boost::beast::string_view(value.data(), value.size()));
+    res.insert(boost::beast::string_view(name.data(), name.size()),
+               boost::beast::string_view(value.data(), value.size()));
   }
   res.body() = std::string(p.body);
   res.keep_alive(req.keep_alive());

@@ -44,9 +44,9 @@ struct Reply {
 
 // Where a route's answer comes from, which decides the thread it runs on.
 enum class Wait {
-  Never,      // memory only: answered on the I/O thread
-  OnMiss,     // the store's cache, else the database: the I/O thread tries the cache first
-  Always,     // the database every time (a vote waits for its commit): the handler pool
+  Never,   // memory only: answered on the I/O thread
+  OnMiss,  // the store's cache, else the database: the I/O thread tries the cache first
+  Always,  // the database every time (a vote waits for its commit): the handler pool
 };
 
 // What answers one route. cacheOnly (the I/O thread trying a Wait::OnMiss

@@ -286,7 +286,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       if (parser_->is_done()) return Dispatch();
     }
     // Idle limit: each read of the body gets its own deadline, within the request's.
-    beast::get_lowest_layer(stream_).expires_at(std::min(std::chrono::steady_clock::now() + Opt().bodyIdle, requestEnd_));
+    beast::get_lowest_layer(stream_).expires_at(
+        std::min(std::chrono::steady_clock::now() + Opt().bodyIdle, requestEnd_));
     bhttp::async_read_some(stream_, buffer_, *parser_,
                            beast::bind_front_handler(&Session::OnBody, this->shared_from_this()));
   }
@@ -348,17 +349,19 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       closeAfter_ = drain_ || !req_.keep_alive();
       const Prebuilt& p = *reply_.ready;
       std::array<net::const_buffer, 3> buffers{net::buffer(p.head.data(), p.head.size()),
-                                              net::buffer(HeadEnd(req_.version(), !closeAfter_)),
-                                              net::buffer(p.body.data(), p.body.size())};
-      return net::async_write(stream_, buffers,
-                              beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
+                                               net::buffer(HeadEnd(req_.version(), !closeAfter_)),
+                                               net::buffer(p.body.data(), p.body.size())};
+      return net::async_write(stream_, buffers, beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
     }
     closeAfter_ = drain_ || reply_.built.need_eof();
     bhttp::async_write(stream_, reply_.built, beast::bind_front_handler(&Session::OnWrite, this->shared_from_this()));
   }
 
   void OnWrite(beast::error_code ec, std::size_t) {
-    auto micros = start_ ? std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *start_).count() : 0;
+    auto micros =
+        start_
+            ? std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *start_).count()
+            : 0;
     shared_.log.Write(peer_, Sv(req_.method_string()), Sv(req_.target()), reply_.Status(), reply_.BodyBytes(), micros);
     start_.reset();
     if (ec) return;
@@ -391,11 +394,12 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     if (drained_ > 256 * 1024) return;
     auto& lowest = beast::get_lowest_layer(stream_);
     lowest.expires_after(std::chrono::seconds(2));
-    lowest.async_read_some(net::buffer(scratch_), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
-      if (ec) return;
-      self->drained_ += n;
-      self->Drain();
-    });
+    lowest.async_read_some(net::buffer(scratch_),
+                           [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                             if (ec) return;
+                             self->drained_ += n;
+                             self->Drain();
+                           });
   }
 
   Shared& shared_;
@@ -499,10 +503,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
     std::string peer = remote.address().to_string();
     if (tls_ != nullptr) {
       std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, std::move(peer), std::move(key),
-                                                                        std::move(socket), *tls_)
+                                                                      std::move(socket), *tls_)
           ->Start();
     } else {
-      std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(peer), std::move(key), std::move(socket))->Start();
+      std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(peer), std::move(key), std::move(socket))
+          ->Start();
     }
     Accept();
   }
@@ -561,7 +566,8 @@ std::size_t ConnectionCap(std::size_t wanted, int ioThreads) {
   rlimit rl{};
   if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return wanted;
   const rlim_t want = static_cast<rlim_t>(wanted) + headroom;
-  if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < want && (rl.rlim_max == RLIM_INFINITY || rl.rlim_cur < rl.rlim_max)) {
+  if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < want &&
+      (rl.rlim_max == RLIM_INFINITY || rl.rlim_cur < rl.rlim_max)) {
     rlimit raised = rl;
     raised.rlim_cur = rl.rlim_max == RLIM_INFINITY ? want : std::min(want, rl.rlim_max);
     if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
@@ -588,7 +594,8 @@ int RunServer(const ServerOptions& requested, const ServiceContext& ctx) {
   net::io_context& ioc = contexts.First();
   std::optional<net::thread_pool> pool;
   if (options.handlerThreads > 0) pool.emplace(static_cast<std::size_t>(options.handlerThreads));
-  Shared shared{options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog), {}, PerAddress(options.maxPerAddress)};
+  Shared shared{
+      options, ctx, pool ? &*pool : nullptr, AccessLog(options.accessLog), {}, PerAddress(options.maxPerAddress)};
 
   std::string error;
   tcp::endpoint ep;

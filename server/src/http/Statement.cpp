@@ -144,9 +144,7 @@ bool Match(const std::vector<Token>& toks, const Shape& shape, std::vector<std::
   return toks.size() == N;
 }
 
-bool IsLang(std::string_view s) {
-  return s.size() == 2 && s[0] >= 'a' && s[0] <= 'z' && s[1] >= 'a' && s[1] <= 'z';
-}
+bool IsLang(std::string_view s) { return s.size() == 2 && s[0] >= 'a' && s[0] <= 'z' && s[1] >= 'a' && s[1] <= 'z'; }
 
 // App names and versions: letters, digits and a little punctuation, so that
 // nothing that means anything to SQL, a shell or a log reader gets through.
@@ -242,7 +240,9 @@ Recognised<VoteQuery> RecogniseVote(std::string_view text) {
   auto named = [&](const char* counter) {
     return toks.size() > 3 && toks[3].kind == Tok::Word && EqualsNoCase(toks[3].text, counter);
   };
-  const VoteCounter counter = named("good") ? VoteCounter::Good : named("reports") ? VoteCounter::Report : VoteCounter::Bad;
+  const VoteCounter counter = named("good")      ? VoteCounter::Good
+                              : named("reports") ? VoteCounter::Report
+                                                 : VoteCounter::Bad;
   static const std::string kGoodSample = wire::VoteStatement(true, 0);
   static const std::string kBadSample = wire::VoteStatement(false, 0);
   static const std::string kReportSample = wire::ReportStatement(0);

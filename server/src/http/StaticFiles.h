@@ -41,7 +41,7 @@ struct StaticVariant {
 struct StaticEntry {
   std::string contentType;
   std::string cacheControl;
-  std::int64_t mtime = 0;  // seconds since the epoch
+  std::int64_t mtime = 0;               // seconds since the epoch
   std::vector<StaticVariant> variants;  // identity first
 };
 

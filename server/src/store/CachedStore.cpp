@@ -36,8 +36,7 @@ class CachedStore final : public Store {
   WriteHealth CheckWrites() override { return engine_->CheckWrites(); }
   StoreResult<int> Import(const std::vector<ChallengeRow>& rows) override { return engine_->Import(rows); }
   StoreResult<ImportCounts> Replace(const std::vector<ChallengeRow>& rows) override { return engine_->Replace(rows); }
-  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
-                                                std::optional<int> category) override {
+  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang, std::optional<int> category) override {
     return engine_->Export(std::move(lang), category);
   }
   StoreResult<std::vector<SoftRow>> ListSoft() override { return engine_->ListSoft(); }
@@ -60,8 +59,7 @@ class CachedStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenStore(const std::string& pathOrUrl, const StoreOptions& options,
-                                 std::string* error) {
+std::unique_ptr<Store> OpenStore(const std::string& pathOrUrl, const StoreOptions& options, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
   if (pathOrUrl.empty()) {

@@ -19,9 +19,8 @@ using ordered_json = nlohmann::ordered_json;
 
 bool ValidLang(std::string_view lang) {
   if (lang.size() < 2 || lang.size() > 8) return false;
-  return std::all_of(lang.begin(), lang.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-  });
+  return std::all_of(lang.begin(), lang.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; });
 }
 
 bool ParseInt(std::string_view s, int* out) {
@@ -35,8 +34,8 @@ bool ParseInt(std::string_view s, int* out) {
 std::string Where(size_t index) { return "challenge " + std::to_string(index + 1) + ": "; }
 
 // Fills lang and category from the defaults where the file left them out.
-bool Finish(ChallengeRow* row, bool hasLang, bool hasCategory, const RowDefaults& defaults,
-            size_t index, std::string* error) {
+bool Finish(ChallengeRow* row, bool hasLang, bool hasCategory, const RowDefaults& defaults, size_t index,
+            std::string* error) {
   if (!hasLang) {
     if (!defaults.lang) {
       *error = Where(index) + "no language (give it in the file or with --lang)";
@@ -113,8 +112,8 @@ bool IsValidUtf8(std::string_view s) {
       cp = (cp << 6) | (d & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) ||
+        cp > 0x10FFFF)
       return false;
     i += n + 1;
   }
@@ -245,8 +244,7 @@ bool SplitCsv(std::string_view text, std::vector<std::vector<std::string>>* reco
 
 }  // namespace
 
-bool ParseCsv(std::string_view text, const RowDefaults& defaults, std::vector<ChallengeRow>* rows,
-              std::string* error) {
+bool ParseCsv(std::string_view text, const RowDefaults& defaults, std::vector<ChallengeRow>* rows, std::string* error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // spreadsheet BOM
   if (!IsValidUtf8(text)) {
     *error = "file is not UTF-8";
@@ -291,8 +289,7 @@ bool ParseCsv(std::string_view text, const RowDefaults& defaults, std::vector<Ch
     const auto& rec = records[r];
     size_t i = r - 1;
     if (rec.size() != cols.size()) {
-      *error = Where(i) + std::to_string(rec.size()) + " fields, the header has " +
-               std::to_string(cols.size());
+      *error = Where(i) + std::to_string(rec.size()) + " fields, the header has " + std::to_string(cols.size());
       return false;
     }
     ChallengeRow row;
@@ -301,8 +298,14 @@ bool ParseCsv(std::string_view text, const RowDefaults& defaults, std::vector<Ch
       const std::string& v = rec[k];
       bool ok = true;
       switch (cols[k]) {
-        case Lang: hasLang = !v.empty(); row.lang = v; break;
-        case Category: hasCategory = !v.empty(); ok = v.empty() || ParseInt(v, &row.category); break;
+        case Lang:
+          hasLang = !v.empty();
+          row.lang = v;
+          break;
+        case Category:
+          hasCategory = !v.empty();
+          ok = v.empty() || ParseInt(v, &row.category);
+          break;
         case Colortemp: ok = v.empty() || ParseInt(v, &row.colortemp); break;
         case Players: ok = v.empty() || ParseInt(v, &row.players); break;
         case Title: row.title = v; break;

@@ -21,14 +21,12 @@ std::string CheckRow(const ChallengeRow& row);
 
 // JSON: an array of challenge objects, or an object {"lang", "category",
 // "challenges": [...]}. Unknown members (id, good, bad...) are passed over.
-bool ParseJson(std::string_view text, const RowDefaults& defaults, std::vector<ChallengeRow>* rows,
-               std::string* error);
+bool ParseJson(std::string_view text, const RowDefaults& defaults, std::vector<ChallengeRow>* rows, std::string* error);
 
 // CSV with a header line naming the columns (title and question required;
 // lang, category, colortemp, players optional). Quoted fields may hold commas,
 // doubled quotes and line breaks.
-bool ParseCsv(std::string_view text, const RowDefaults& defaults, std::vector<ChallengeRow>* rows,
-              std::string* error);
+bool ParseCsv(std::string_view text, const RowDefaults& defaults, std::vector<ChallengeRow>* rows, std::string* error);
 
 // The game's feed: [{"id","colortemp","title","question"}...] in the given order.
 std::string FeedJson(const std::vector<ChallengeRow>& rows);

@@ -77,9 +77,7 @@ const char* const kSetSoftSql =
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 // Text that PostgreSQL can hold: no NUL, valid UTF-8. Anything else cannot match a row.
-bool Storable(std::string_view s) {
-  return s.find('\0') == std::string_view::npos && content::IsValidUtf8(s);
-}
+bool Storable(std::string_view s) { return s.find('\0') == std::string_view::npos && content::IsValidUtf8(s); }
 
 class PgConn {
  public:
@@ -95,7 +93,8 @@ class PgConn {
       return false;
     }
     // Notices ("already exists, skipping") are expected chatter, not errors.
-    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c_, [](void*, const char*) {}, nullptr);
     if (PQsetClientEncoding(c_, "UTF8") != 0) {
       *error = "cannot set the client encoding to UTF8";
       return false;
@@ -128,14 +127,12 @@ class PgConn {
       prepared_.insert(p.name);
     }
     std::vector<const char*> v(params);
-    return Result(PQexecPrepared(c_, p.name, static_cast<int>(v.size()), v.data(), nullptr, nullptr, 0),
-                  PQclear);
+    return Result(PQexecPrepared(c_, p.name, static_cast<int>(v.size()), v.data(), nullptr, nullptr, 0), PQclear);
   }
 
   Result Sql(const char* sql, std::initializer_list<const char*> params = {}) {
     std::vector<const char*> v(params);
-    return Result(PQexecParams(c_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0),
-                  PQclear);
+    return Result(PQexecParams(c_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0), PQclear);
   }
 
   // Checks a result; on failure records the reason and marks the connection
@@ -216,14 +213,13 @@ ChallengeRow ReadRow(PGresult* r, int i) {
   return row;
 }
 
-bool ImportRows(PgConn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed,
-                std::string* error) {
+bool ImportRows(PgConn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed, std::string* error) {
   for (const auto& r : rows) {
     std::string colortemp = std::to_string(r.colortemp), players = std::to_string(r.players),
                 category = std::to_string(r.category);
     for (const char* sql : {kUpdateRowSql, kInsertRowSql}) {
-      Result res = c.Sql(sql, {colortemp.c_str(), players.c_str(), r.lang.c_str(), category.c_str(),
-                               r.title.c_str(), r.question.c_str()});
+      Result res = c.Sql(sql, {colortemp.c_str(), players.c_str(), r.lang.c_str(), category.c_str(), r.title.c_str(),
+                               r.question.c_str()});
       if (!c.Check(res, PGRES_COMMAND_OK, error)) return false;
       if (std::string_view(PQcmdTuples(res.get())) != "0") {
         *changed = true;
@@ -295,7 +291,8 @@ class PgEngine final : public Engine {
     const std::string reports = std::to_string(options_.prune.reports),
                       share = std::to_string(options_.prune.dislikePercent),
                       votes = std::to_string(options_.prune.minVotes);
-    Result r = c->Run(kFeed, {langText.c_str(), cat.c_str(), mp.c_str(), reports.c_str(), share.c_str(), votes.c_str()});
+    Result r =
+        c->Run(kFeed, {langText.c_str(), cat.c_str(), mp.c_str(), reports.c_str(), share.c_str(), votes.c_str()});
     if (!c->Check(r, PGRES_TUPLES_OK, &error)) return Fail<R>(error);
     std::vector<ChallengeRow> rows(PQntuples(r.get()));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -381,8 +378,7 @@ class PgEngine final : public Engine {
     return Okay(counts);
   }
 
-  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
-                                                std::optional<int> category) override {
+  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang, std::optional<int> category) override {
     std::string cat = category ? std::to_string(*category) : "";
     return QueryRows(kExportSql, {lang ? lang->c_str() : nullptr, category ? cat.c_str() : nullptr});
   }
@@ -456,7 +452,6 @@ class PgEngine final : public Engine {
   }
 
  private:
-
   StoreResult<std::vector<ChallengeRow>> QueryRows(const char* sql, std::initializer_list<const char*> params) {
     using R = std::vector<ChallengeRow>;
     auto c = pool_.Borrow();
@@ -492,8 +487,7 @@ class PgEngine final : public Engine {
       // Several statements in one step: the simple query protocol runs them all.
       if (!c.Exec(m.postgres, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
       std::string v = std::to_string(m.version);
-      if (!c.Check(c.Sql("INSERT INTO schema_version (version, applied_at) VALUES ($1::int, now()::text)",
-                         {v.c_str()}),
+      if (!c.Check(c.Sql("INSERT INTO schema_version (version, applied_at) VALUES ($1::int, now()::text)", {v.c_str()}),
                    PGRES_COMMAND_OK, error))
         return fail(*error);
     }

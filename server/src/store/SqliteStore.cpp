@@ -32,8 +32,7 @@ const char* const kFeedSql =
     " WHERE lang = ?1 AND category = ?2 AND players <= ?3"
     " AND NOT ((?4 > 0 AND reports >= ?4) OR (?6 > 0 AND good + bad >= ?6 AND bad * 100 > ?5 * (good + bad)))"
     " ORDER BY id";
-const char* const kSoftSql =
-    "SELECT soft FROM Soft_manager WHERE app = ?1 AND version = ?2 AND platform = ?3";
+const char* const kSoftSql = "SELECT soft FROM Soft_manager WHERE app = ?1 AND version = ?2 AND platform = ?3";
 const char* const kVoteGoodSql = "UPDATE Corvane SET good = good + 1 WHERE id = ?1 RETURNING good, bad, reports";
 const char* const kVoteBadSql = "UPDATE Corvane SET bad = bad + 1 WHERE id = ?1 RETURNING good, bad, reports";
 const char* const kVoteReportSql =
@@ -94,8 +93,7 @@ class Conn {
       return false;
     }
     std::string sync;
-    if (!Exec("PRAGMA synchronous=FULL", error) || !QueryText("PRAGMA synchronous", &sync, error))
-      return false;
+    if (!Exec("PRAGMA synchronous=FULL", error) || !QueryText("PRAGMA synchronous", &sync, error)) return false;
     if (sync != "2") {
       *error = path + ": synchronous is " + sync + ", FULL (2) could not be set";
       return false;
@@ -199,9 +197,7 @@ class Transaction {
   // False, with the error given when made, when BEGIN failed.
   explicit operator bool() const { return begun_; }
 
-  [[nodiscard]] bool Commit(std::string* error) {
-    return begun_ && c_.Exec("COMMIT", error) && !c_.Moved(error);
-  }
+  [[nodiscard]] bool Commit(std::string* error) { return begun_ && c_.Exec("COMMIT", error) && !c_.Moved(error); }
 
  private:
   Conn& c_;
@@ -233,8 +229,7 @@ ChallengeRow ReadRow(sqlite3_stmt* s) {
 }
 
 // Inserts new rows and updates changed ones inside the caller's transaction.
-bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed,
-                std::string* error) {
+bool ImportRows(Conn& c, const std::vector<ChallengeRow>& rows, int* added, bool* changed, std::string* error) {
   sqlite3_stmt* upd = c.Prepare(kUpdateRowSql, error);
   sqlite3_stmt* ins = upd ? c.Prepare(kInsertRowSql, error) : nullptr;
   if (!ins) return false;
@@ -430,8 +425,7 @@ class SqliteEngine final : public Engine {
     return Okay(counts);
   }
 
-  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang,
-                                                std::optional<int> category) override {
+  StoreResult<std::vector<ChallengeRow>> Export(std::optional<std::string> lang, std::optional<int> category) override {
     return QueryRows(kExportSql, [&](sqlite3_stmt* s) {
       if (lang) BindText(s, 1, *lang);
       if (category) sqlite3_bind_int(s, 2, *category);
@@ -493,8 +487,7 @@ class SqliteEngine final : public Engine {
     auto rd = readers_.Borrow();
     if (!rd) return Fail<int>(rd.error);
     std::string out, error;
-    if (!rd->QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &out, &error))
-      return Fail<int>(error);
+    if (!rd->QueryText("SELECT COALESCE(MAX(version), 0) FROM schema_version", &out, &error)) return Fail<int>(error);
     return Okay(std::stoi(out));
   }
 
@@ -548,8 +541,8 @@ class SqliteEngine final : public Engine {
     for (const auto& m : schema::Migrations()) {
       if (m.version <= current) continue;
       if (!writer_->Exec(m.sqlite, error)) return fail("step " + std::to_string(m.version) + ": " + *error);
-      std::string sql = "INSERT INTO schema_version (version, applied_at) VALUES (" +
-                        std::to_string(m.version) + ", datetime('now'))";
+      std::string sql = "INSERT INTO schema_version (version, applied_at) VALUES (" + std::to_string(m.version) +
+                        ", datetime('now'))";
       if (!writer_->Exec(sql.c_str(), error)) return fail(*error);
     }
     if (current == 0 && options_.seed) {
@@ -705,7 +698,6 @@ class SqliteEngine final : public Engine {
   std::deque<VoteRequest*> queue_;
   bool stop_ = false;
   std::thread writerThread_;
-
 };
 
 }  // namespace

@@ -40,7 +40,8 @@ struct PruneRules {
 inline bool Pruned(const PruneRules& rules, std::int64_t good, std::int64_t bad, std::int64_t reports) {
   if (rules.reports > 0 && reports >= rules.reports) return true;
   const std::int64_t votes = good + bad;
-  return rules.minVotes > 0 && votes >= rules.minVotes && bad * 100 > static_cast<std::int64_t>(rules.dislikePercent) * votes;
+  return rules.minVotes > 0 && votes >= rules.minVotes &&
+         bad * 100 > static_cast<std::int64_t>(rules.dislikePercent) * votes;
 }
 
 // Whether the vote that left these counters is the one that dropped the
@@ -62,12 +63,12 @@ struct WriteHealth {
 
 struct ChallengeRow {
   std::int64_t id = 0;
-  std::string lang;      // "en", "fr", ...
-  int category = 0;      // server category number 0..4
+  std::string lang;  // "en", "fr", ...
+  int category = 0;  // server category number 0..4
   int colortemp = 0;
   std::string title;
   std::string question;
-  int players = 2;       // smallest roster the challenge needs
+  int players = 2;  // smallest roster the challenge needs
   std::int64_t good = 0;
   std::int64_t bad = 0;
   std::int64_t reports = 0;
@@ -160,7 +161,6 @@ class Store {
 
 // Opens "postgresql://..." / "postgres://..." with PostgreSQL, anything else as a
 // SQLite file path (created, migrated and seeded when new). nullptr and *error on failure.
-std::unique_ptr<Store> OpenStore(const std::string& pathOrUrl, const StoreOptions& options,
-                                 std::string* error);
+std::unique_ptr<Store> OpenStore(const std::string& pathOrUrl, const StoreOptions& options, std::string* error);
 
 }  // namespace tovalo::server

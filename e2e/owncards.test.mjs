@@ -69,7 +69,7 @@ test('two cards written on a small phone, refused when wrong, played mixed in wi
 
     await byName(page, 'inputowncard').fill('{Player1} <i>hums</i>');
     await byName(page, 'txtownerror').waitFor({ state: 'visible' });
-    assert.match(await byName(page, 'txtownerror').innerText(), /<i>.*not a tag/);
+    assert.match(await byName(page, 'txtownerror').innerText(), /<i> isn't a tag/);
     await byName(page, 'btnownadd').tap();
     assert.deepEqual(await listed(page), [], 'a refused card is not kept');
 
@@ -145,7 +145,7 @@ test('shared to a second phone by the link: shown, asked, added; the same link a
     await page.goto(link);
     await page.waitForSelector('body[data-ready="true"]');
     await byName(page, 'objownshared').waitFor({ state: 'visible' });
-    assert.match(await byName(page, 'txtownshared').innerText(), /already have every card/);
+    assert.match(await byName(page, 'txtownshared').innerText(), /already have all the cards/);
     assert.ok(await byName(page, 'btnownsharedyes').isHidden());
   });
 });
@@ -161,8 +161,8 @@ test('a damaged, too long or hostile link says so, runs nothing and loses nothin
       [linkOf('tovalo cards 1\n1 a\n1 b'), /damaged/],
       [`${server.url}/#cards=${'A'.repeat(13000)}`, /too long/],
       [linkOf(`tovalo cards 1\n1 ${'x'.repeat(200000)}`), /too long/],
-      [linkOf('tovalo cards 1\n1 fine\n2 <img src=x onerror=alert(1)>'), /Card 2 of this link would show wrong/],
-      [linkOf('tovalo cards 1\n1 <script>alert(1)</script>'), /Card 1 of this link would show wrong/],
+      [linkOf('tovalo cards 1\n1 fine\n2 <img src=x onerror=alert(1)>'), /Card 2 in this link wouldn't show properly/],
+      [linkOf('tovalo cards 1\n1 <script>alert(1)</script>'), /Card 1 in this link wouldn't show properly/],
     ];
     for (const [link, message] of bad) {
       await page.goto(link);

@@ -1339,7 +1339,8 @@
     const doc = new DOMParser().parseFromString(layoutTexts[screen], 'text/html');
     // What the game shows or not at its start (data-late) waits for it; a panel shown until
     // confirmed for the day (data-until-day names the preference) is left out once it was today.
-    for (const el of doc.querySelectorAll('script, [data-template], [data-late]')) el.remove();
+    // Its sounds are the game's to play (and to load when first played).
+    for (const el of doc.querySelectorAll('script, audio, [data-template], [data-late]')) el.remove();
     const d = new Date();
     const today = `s${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
     for (const el of doc.querySelectorAll('[data-until-day]')) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Host.h"
+#include "PageCalls.h"
 
 namespace tovalo::web {
 
@@ -44,7 +44,7 @@ std::string CssColor(const Color& c) {
 }  // namespace
 
 bool PageLayoutSource::Load(std::string_view screen, LayoutNode& root, std::string& error) {
-  val tree = Call<val>("layoutTree", std::string(screen));
+  val tree = page::LayoutTree(std::string(screen));
   if (tree.isNull() || tree.isUndefined()) {
     error = "layout/" + std::string(screen) + ".html is not part of the app";
     return false;
@@ -65,7 +65,7 @@ GameObject* DomView::Lookup(double id) const {
   return it == live_.end() ? nullptr : it->second;
 }
 
-void DomView::OnScreenSwap(std::string_view screen) { PendingView().Add("screen", std::string(screen)); }
+void DomView::OnScreenSwap(std::string_view screen) { page::view::Screen(std::string(screen)); }
 
 void DomView::OnCreated(GameObject& root) {
   const int key = layouts_->KeyOf(root.source());
@@ -85,7 +85,7 @@ void DomView::OnCreated(GameObject& root) {
   }
   // A copy of a template is an ordinary object on the page.
   const bool copy = root.source()->Has("data-template") && root.activeSelf();
-  PendingView().Add("create", JsId(root.id()), key, parent ? JsId(parent->id()) : 0.0, before, copy);
+  page::view::Create(JsId(root.id()), key, parent ? JsId(parent->id()) : 0.0, before, copy);
   live_[root.id()] = &root;
   for (std::size_t i = 0; i < root.childCount(); ++i) BindTree(root, *root.child(i));
   ApplyAll(root);
@@ -94,7 +94,7 @@ void DomView::OnCreated(GameObject& root) {
 void DomView::BindTree(GameObject& root, GameObject& object) {
   const int key = layouts_->KeyOf(object.source());
   if (key < 0) return;
-  PendingView().Add("bind", JsId(root.id()), JsId(object.id()), key);
+  page::view::Bind(JsId(root.id()), JsId(object.id()), key);
   live_[object.id()] = &object;
   for (std::size_t i = 0; i < object.childCount(); ++i) BindTree(root, *object.child(i));
   ApplyAll(object);
@@ -102,23 +102,23 @@ void DomView::BindTree(GameObject& root, GameObject& object) {
 
 void DomView::ApplyAll(GameObject& o) {
   const double id = JsId(o.id());
-  PendingView().Add("setHidden", id, !o.activeSelf());
-  if (Label* l = o.label()) PendingView().Add("setText", id, l->text());
-  if (InputField* in = o.input()) PendingView().Add("setValue", id, in->text());
+  page::view::SetHidden(id, !o.activeSelf());
+  if (Label* l = o.label()) page::view::SetText(id, l->text());
+  if (InputField* in = o.input()) page::view::SetValue(id, in->text());
   if (Button* b = o.button()) {
-    PendingView().Add("setDisabled", id, !b->interactable());
+    page::view::SetDisabled(id, !b->interactable());
     if (b->toggle())
-      PendingView().Add("setAttr", id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
+      page::view::SetAttr(id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
   }
   if (Image* img = o.image()) {
     if (o.source() && (o.source()->Has("data-color") || !(img->color() == Color{})))
-      PendingView().Add("setColor", id, CssColor(img->color()));
+      page::view::SetColor(id, CssColor(img->color()));
     if (img->picture() != (o.source() ? o.source()->Get("src") : std::string_view()))
-      PendingView().Add("setPicture", id, img->picture());
+      page::view::SetPicture(id, img->picture());
   }
   // The state a layout starts an animator in (the bottom bar "closed").
-  if (Animator* a = o.animator(); a && !a->state().empty()) PendingView().Add("animState", id, a->state());
-  if (o.button() || o.input()) PendingView().Add("markControl", id, o.button() != nullptr, o.input() != nullptr);
+  if (Animator* a = o.animator(); a && !a->state().empty()) page::view::AnimState(id, a->state());
+  if (o.button() || o.input()) page::view::MarkControl(id, o.button() != nullptr, o.input() != nullptr);
   ApplyTerms(o);
 }
 
@@ -129,7 +129,7 @@ void DomView::ApplyTerms(GameObject& o) {
        {std::pair{"data-placeholder-term", "placeholder"}, std::pair{"data-aria-term", "aria-label"}}) {
     std::string_view term = o.source()->Get(attr);
     if (!term.empty() && localization_->HasTerm(term))
-      PendingView().Add("setAttr", id, std::string(target), localization_->Term(term));
+      page::view::SetAttr(id, std::string(target), localization_->Term(term));
   }
 }
 
@@ -137,41 +137,41 @@ void DomView::OnDestroyed(GameObject& object) {
   auto it = live_.find(object.id());
   if (it == live_.end()) return;
   live_.erase(it);
-  PendingView().Add("destroy", JsId(object.id()));
+  page::view::Destroy(JsId(object.id()));
 }
 
 void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
   if (!live_.count(o.id())) return;
   const double id = JsId(o.id());
   switch (e.change) {
-    case ViewChange::Active: PendingView().Add("setHidden", id, !o.activeSelf()); break;
+    case ViewChange::Active: page::view::SetHidden(id, !o.activeSelf()); break;
     case ViewChange::Text:
       if (o.input())
-        PendingView().Add("setValue", id, o.input()->text());
+        page::view::SetValue(id, o.input()->text());
       else if (o.label())
-        PendingView().Add("setText", id, o.label()->text());
+        page::view::SetText(id, o.label()->text());
       break;
     case ViewChange::Interactable:
-      if (o.button()) PendingView().Add("setDisabled", id, !o.button()->interactable());
+      if (o.button()) page::view::SetDisabled(id, !o.button()->interactable());
       break;
-    case ViewChange::Focus: PendingView().Add("focus", id, engine_ && engine_->focused() == &o); break;
+    case ViewChange::Focus: page::view::Focus(id, engine_ && engine_->focused() == &o); break;
     case ViewChange::Color:
-      if (o.image()) PendingView().Add("setColor", id, CssColor(o.image()->color()));
+      if (o.image()) page::view::SetColor(id, CssColor(o.image()->color()));
       break;
     case ViewChange::Picture:
-      if (o.image()) PendingView().Add("setPicture", id, o.image()->picture());
+      if (o.image()) page::view::SetPicture(id, o.image()->picture());
       break;
-    case ViewChange::AnimatorBool: PendingView().Add("animBool", id, std::string(e.name), e.value); break;
+    case ViewChange::AnimatorBool: page::view::AnimBool(id, std::string(e.name), e.value); break;
     case ViewChange::AnimatorTrigger:
-      PendingView().Add("animTrigger", id, std::string(e.name));
+      page::view::AnimTrigger(id, std::string(e.name));
       // A trigger that steps the animator's state shows the new state too.
-      if (e.value && o.animator()) PendingView().Add("animState", id, o.animator()->state());
+      if (e.value && o.animator()) page::view::AnimState(id, o.animator()->state());
       break;
-    case ViewChange::AnimatorState: PendingView().Add("animState", id, std::string(e.name)); break;
-    case ViewChange::Audio: PendingView().Add("playAudio", id, std::string(e.name)); break;
+    case ViewChange::AnimatorState: page::view::AnimState(id, std::string(e.name)); break;
+    case ViewChange::Audio: page::view::PlayAudio(id, std::string(e.name)); break;
     case ViewChange::Pressed:
       if (o.button())
-        PendingView().Add("setAttr", id, std::string("aria-pressed"),
+        page::view::SetAttr(id, std::string("aria-pressed"),
                           std::string(o.button()->pressed() ? "true" : "false"));
       break;
     case ViewChange::Children:

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "Host.h"
+#include "PageCalls.h"
 #include "game/core/ShippedLanguages.h"
 
 namespace tovalo::web {
@@ -14,7 +14,7 @@ using emscripten::val;
 // ---- Preferences --------------------------------------------------------------
 
 void WebPreferenceStore::LoadFromStorage() {
-  val entries = Call<val>("prefsLoad");
+  val entries = page::PrefsLoad();
   const int n = entries["length"].as<int>();
   for (int i = 0; i < n; ++i) {
     val e = entries[i];
@@ -32,11 +32,11 @@ void WebPreferenceStore::Write(std::string_view key) {
   auto it = mem_.entries().find(key);
   bool kept = true;
   if (it == mem_.entries().end()) {
-    Call("prefsDelete", k);
+    page::PrefsDelete(k);
   } else if (const auto* i = std::get_if<std::int32_t>(&it->second)) {
-    kept = Call<bool>("prefsWrite", k, std::string("i"), std::to_string(*i));
+    kept = page::PrefsWrite(k, "i", std::to_string(*i));
   } else {
-    kept = Call<bool>("prefsWrite", k, std::string("s"), std::get<std::string>(it->second));
+    kept = page::PrefsWrite(k, "s", std::get<std::string>(it->second));
   }
   if (kept)
     unkept_.erase(k);
@@ -73,9 +73,9 @@ std::shared_ptr<WebRequest> WebClientFetch::PostForm(const std::string& url, con
   // A given-up transfer stops reading at once; its answer would be dropped anyway.
   request->OnGiveUp([this, id] {
     pending_.erase(id);
-    Call("fetchAbort", id);
+    page::FetchAbort(id);
   });
-  Call("fetchPost", id, url, EncodeForm(form), static_cast<double>(kWebAnswerLimitBytes));
+  page::FetchPost(id, url, EncodeForm(form), static_cast<double>(kWebAnswerLimitBytes));
   return request;
 }
 
@@ -91,7 +91,7 @@ void WebClientFetch::Finish(int id, bool ok, int status, const std::string& body
 // ---- Localization ---------------------------------------------------------------
 
 void WebLocalization::Load(DebugLog& log) {
-  val files = Call<val>("languageFiles");
+  val files = page::LanguageFiles();
   val names = val::global("Object").call<val>("keys", files);
   const int n = names["length"].as<int>();
   for (int i = 0; i < n; ++i) {
@@ -103,9 +103,9 @@ void WebLocalization::Load(DebugLog& log) {
 }
 
 void WebLocalization::PickFirstLanguage() {
-  const std::string remembered = Call<std::string>("storedLanguage");
+  const std::string remembered = page::StoredLanguage();
   if (!remembered.empty() && table_.SetCurrentLanguage(remembered)) return;
-  val preferred = Call<val>("preferredLanguages");
+  val preferred = page::PreferredLanguages();
   const int m = preferred["length"].as<int>();
   for (int i = 0; i < m; ++i) {
     const ShippedLanguage* info = ShippedLanguages::ByBrowserTag(preferred[i].as<std::string>());
@@ -117,7 +117,7 @@ void WebLocalization::PickFirstLanguage() {
 // The page's lang attribute follows the language (screen readers, hyphenation).
 void WebLocalization::ShowPageLanguage() const {
   const ShippedLanguage* info = ShippedLanguages::ByName(table_.CurrentLanguage());
-  Call("pageLanguage", std::string(info ? info->PageTag() : "en"));
+  page::PageLanguage(std::string(info ? info->PageTag() : "en"));
 }
 
 void WebLocalization::Add(const std::string& name, const std::string& json, DebugLog& log) {
@@ -127,7 +127,7 @@ void WebLocalization::Add(const std::string& name, const std::string& json, Debu
 
 bool WebLocalization::SetCurrentLanguage(std::string_view name) {
   if (!table_.SetCurrentLanguage(name)) return false;
-  Call("storeLanguage", std::string(name));
+  page::StoreLanguage(std::string(name));
   ShowPageLanguage();
   return true;
 }
@@ -135,7 +135,7 @@ bool WebLocalization::SetCurrentLanguage(std::string_view name) {
 // ---- Clock, randomness, keys ------------------------------------------------------
 
 LocalDateTime WebClock::Now() const {
-  val t = Call<val>("now");
+  val t = page::Now();
   LocalDateTime out;
   out.year = t[0].as<int>();
   out.month = t[1].as<int>();
@@ -152,16 +152,16 @@ std::string WebClock::CultureName() const {
   return std::string(info ? info->culture : "en-US");
 }
 
-WebRandom::WebRandom() : seeded_(static_cast<std::uint32_t>(Call<double>("randomSeed"))) {}
+WebRandom::WebRandom() : seeded_(static_cast<std::uint32_t>(page::RandomSeed())) {}
 
 // ---- Operating-system services -----------------------------------------------------
 
-void WebBrowser::OpenURL(const std::string& url) { Call("openUrl", url); }
+void WebBrowser::OpenURL(const std::string& url) { page::OpenUrl(url); }
 
 void WebNotifications::RequestPermission(std::function<void(bool)> answer) {
   const int token = ++lastToken_;
   waiting_[token] = std::move(answer);
-  Call("notifyPermission", token);
+  page::NotifyPermission(token);
 }
 
 void WebNotifications::Answer(int token, bool granted) {
@@ -173,36 +173,36 @@ void WebNotifications::Answer(int token, bool granted) {
 }
 
 void WebNotifications::Schedule(int id, const std::string& title, const std::string& body, std::int64_t delaySeconds) {
-  Call("notifySchedule", id, title, body, static_cast<double>(delaySeconds));
+  page::NotifySchedule(id, title, body, static_cast<double>(delaySeconds));
 }
 
 void WebNotifications::ScheduleWithAnswer(int id, const std::string& title, const std::string& body,
                                           std::int64_t delaySeconds, ScheduleAnswer answer) {
   Schedule(id, title, body, delaySeconds);
-  const std::string refusal = Call<std::string>("notifyRefusal");
+  const std::string refusal = page::NotifyRefusal();
   if (answer) answer(refusal.empty(), refusal);
 }
 
-void WebNotifications::RemoveDelivered(int id) { Call("notifyRemoveDelivered", id); }
+void WebNotifications::RemoveDelivered(int id) { page::NotifyRemoveDelivered(id); }
 
-void WebNotifications::RemovePending(int id) { Call("notifyRemovePending", id); }
+void WebNotifications::RemovePending(int id) { page::NotifyRemovePending(id); }
 
 void WebAnalytics::CustomEvent(const std::string& name, const std::map<std::string, std::string>& values) {
   val fields = val::object();
   for (const auto& [k, v] : values) fields.set(k, v);
-  Call("analyticsEvent", name, fields);
+  page::AnalyticsEvent(name, fields);
 }
 
-std::shared_ptr<PendingCapture> WebCapture::BeginCaptureRGB24() { return Poll(Call<int>("captureStart")); }
+std::shared_ptr<PendingCapture> WebCapture::BeginCaptureRGB24() { return Poll(page::CaptureStart()); }
 
 std::shared_ptr<PendingCapture> WebCapture::BeginCaptureObjectRGB24(std::uint64_t objectId) {
-  return Poll(Call<int>("captureElementStart", JsId(objectId)));
+  return Poll(page::CaptureElementStart(JsId(objectId)));
 }
 
 std::shared_ptr<PendingCapture> WebCapture::Poll(int ticket) {
   auto pending = std::make_shared<PendingCapture>();
   pending->poll = [ticket](PendingCapture& p) {
-    val result = Call<val>("captureResult", ticket);
+    val result = page::CaptureResult(ticket);
     if (result.isNull() || result.isUndefined()) return;  // still drawing
     p.done = true;
     if (result["failed"].as<bool>()) return;  // an empty image: logged by the caller
@@ -216,32 +216,32 @@ std::shared_ptr<PendingCapture> WebCapture::Poll(int ticket) {
 bool WebFiles::WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   val data = val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
-  lastError_ = Call<std::string>("download", name, data);
+  lastError_ = page::Download(name, data);
   return lastError_.empty();
 }
 
 bool WebFiles::ShareFile(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& title) {
   val data = val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
-  lastError_ = Call<std::string>("shareFile", name, data, title);
+  lastError_ = page::ShareFile(name, data, title);
   return lastError_.empty();
 }
 
-void ConsoleLog::Log(std::string_view line) { Call("log", std::string(line)); }
+void ConsoleLog::Log(std::string_view line) { page::Log(std::string(line)); }
 
 void WebDisplay::SetOrientation(Orientation orientation) {
-  Call("setOrientation", std::string(orientation == Orientation::Portrait ? "portrait" : "landscape-left"));
+  page::SetOrientation(orientation == Orientation::Portrait ? "portrait" : "landscape-left");
 }
 
-void WebDisplay::SetGlobalVolume(float volume) { Call("setVolume", static_cast<double>(volume)); }
+void WebDisplay::SetGlobalVolume(float volume) { page::SetVolume(static_cast<double>(volume)); }
 
-void WebDisplay::KeepAwake(bool on) { Call("keepAwake", on); }
+void WebDisplay::KeepAwake(bool on) { page::KeepAwake(on); }
 
 // ---- Own cards' link --------------------------------------------------------------
 
-void WebCardShare::ShowLink(const std::string& text) { Call("cardsShowLink", text); }
+void WebCardShare::ShowLink(const std::string& text) { page::CardsShowLink(text); }
 
 SharedCards WebCardShare::TakeShared() {
-  val r = Call<val>("cardsShared");
+  val r = page::CardsShared();
   const std::string state = r["state"].as<std::string>();
   SharedCards out;
   if (state == "text") {

@@ -107,8 +107,7 @@ void DomView::ApplyAll(GameObject& o) {
   if (InputField* in = o.input()) page::view::SetValue(id, in->text());
   if (Button* b = o.button()) {
     page::view::SetDisabled(id, !b->interactable());
-    if (b->toggle())
-      page::view::SetAttr(id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
+    if (b->toggle()) page::view::SetAttr(id, std::string("aria-pressed"), std::string(b->pressed() ? "true" : "false"));
   }
   if (Image* img = o.image()) {
     if (o.source() && (o.source()->Has("data-color") || !(img->color() == Color{})))
@@ -171,8 +170,7 @@ void DomView::OnViewChange(GameObject& o, const ViewEvent& e) {
     case ViewChange::Audio: page::view::PlayAudio(id, std::string(e.name)); break;
     case ViewChange::Pressed:
       if (o.button())
-        page::view::SetAttr(id, std::string("aria-pressed"),
-                          std::string(o.button()->pressed() ? "true" : "false"));
+        page::view::SetAttr(id, std::string("aria-pressed"), std::string(o.button()->pressed() ? "true" : "false"));
       break;
     case ViewChange::Children:
       // Children are only appended or removed, and each element is put in its

@@ -14,6 +14,7 @@
 #include "store/ConnectionPool.h"
 #include "store/Content.h"
 #include "store/Schema.h"
+#include "store/Transaction.h"
 #include "store/WriteState.h"
 
 namespace tovalo::server {
@@ -151,6 +152,13 @@ class PgConn {
     return Check(Result(PQexec(c_, sql), PQclear), PGRES_COMMAND_OK, error);
   }
 
+  bool Begin(std::string* error) { return Exec("BEGIN", error); }
+  bool Commit(std::string* error) { return Exec("COMMIT", error); }
+  void Rollback() {
+    std::string ignored;
+    Exec("ROLLBACK", &ignored);
+  }
+
   bool healthy() const { return !broken_ && PQstatus(c_) == CONNECTION_OK; }
   void MarkBroken() { broken_ = true; }
 
@@ -171,32 +179,7 @@ class PgConn {
   std::set<std::string> prepared_;
 };
 
-// One transaction on a connection: BEGIN when made, ROLLBACK when it ends
-// uncommitted (an early return, a failed COMMIT), so that the pool never
-// lends a connection inside an open or aborted transaction.
-class Transaction {
- public:
-  Transaction(PgConn& c, std::string* error) : c_(c), begun_(c.Exec("BEGIN", error)) {}
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  ~Transaction() {
-    std::string ignored;
-    if (begun_ && !committed_) c_.Exec("ROLLBACK", &ignored);
-  }
-
-  // False, with the error given when made, when BEGIN failed.
-  explicit operator bool() const { return begun_; }
-
-  [[nodiscard]] bool Commit(std::string* error) {
-    committed_ = begun_ && c_.Exec("COMMIT", error);
-    return committed_;
-  }
-
- private:
-  PgConn& c_;
-  const bool begun_;
-  bool committed_ = false;
-};
+using Tx = Transaction<PgConn>;
 
 ChallengeRow ReadRow(PGresult* r, int i) {
   ChallengeRow row;
@@ -369,7 +352,7 @@ class PgEngine final : public Engine {
     bool changed = false;
     std::string error;
     {
-      Transaction tx(*c, &error);
+      Tx tx(*c, &error);
       if (!tx || !ImportRows(*c, rows, &counts.added, &changed, &error) ||
           (replace && !RemoveMissing(*c, KeysOf(rows), &counts.removed, &error)) || !tx.Commit(&error))
         return Fail<ImportCounts>(error);
@@ -403,7 +386,7 @@ class PgEngine final : public Engine {
     if (!c) return Fail<bool>(c.error);
     std::string p = std::to_string(row.platform), error;
     {
-      Transaction tx(*c, &error);
+      Tx tx(*c, &error);
       if (!tx) return Fail<bool>(error);
       Result r = c->Sql(kSetSoftSql, {row.app.c_str(), row.version.c_str(), p.c_str(), row.soft ? "1" : "0"});
       // Soft answers are cached like feeds: other instances learn of the change by the counter.
@@ -469,7 +452,7 @@ class PgEngine final : public Engine {
       *error = "migration failed: " + why;
       return false;
     };
-    Transaction tx(c, error);
+    Tx tx(c, error);
     if (!tx) return fail(*error);
     // Instances starting together take turns; the lock ends with the transaction.
     std::string key = std::to_string(schema::kMigrationLockKey);

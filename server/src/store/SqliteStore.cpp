@@ -17,6 +17,7 @@
 #include "store/ConnectionPool.h"
 #include "store/Content.h"
 #include "store/Schema.h"
+#include "store/Transaction.h"
 #include "store/WriteState.h"
 
 namespace tovalo::server {
@@ -134,6 +135,16 @@ class Conn {
     return true;
   }
 
+  // A write transaction takes the write lock at once. A file removed or replaced
+  // under the connection fails both ends: what is written there is lost.
+  bool Begin(std::string* error) { return !Moved(error) && Exec("BEGIN IMMEDIATE", error); }
+  bool Commit(std::string* error) { return Exec("COMMIT", error) && !Moved(error); }
+  // A failed COMMIT may have ended the transaction already.
+  void Rollback() {
+    std::string ignored;
+    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK", &ignored);
+  }
+
   bool QueryText(const char* sql, std::string* out, std::string* error) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
@@ -181,28 +192,7 @@ struct Done {
   }
 };
 
-// One write transaction on a connection: BEGIN IMMEDIATE when made, ROLLBACK
-// when it ends still open (an early return, a failed COMMIT). A file removed
-// or replaced under the connection fails both ends: what is written there is lost.
-class Transaction {
- public:
-  Transaction(Conn& c, std::string* error) : c_(c) { begun_ = !c_.Moved(error) && c_.Exec("BEGIN IMMEDIATE", error); }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  ~Transaction() {
-    std::string ignored;
-    if (begun_ && !sqlite3_get_autocommit(c_.db())) c_.Exec("ROLLBACK", &ignored);
-  }
-
-  // False, with the error given when made, when BEGIN failed.
-  explicit operator bool() const { return begun_; }
-
-  [[nodiscard]] bool Commit(std::string* error) { return begun_ && c_.Exec("COMMIT", error) && !c_.Moved(error); }
-
- private:
-  Conn& c_;
-  bool begun_ = false;
-};
+using Tx = Transaction<Conn>;
 
 void BindText(sqlite3_stmt* s, int i, std::string_view v) {
   sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -416,7 +406,7 @@ class SqliteEngine final : public Engine {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      Transaction tx(*writer_, &error);
+      Tx tx(*writer_, &error);
       if (!tx || !ImportRows(*writer_, rows, &counts.added, &changed, &error) ||
           (replace && !RemoveMissing(*writer_, KeysOf(rows), &counts.removed, &error)) || !tx.Commit(&error))
         return Fail<ImportCounts>(error);
@@ -452,7 +442,7 @@ class SqliteEngine final : public Engine {
     {
       std::lock_guard lk(writeMu_);
       std::string error;
-      Transaction tx(*writer_, &error);
+      Tx tx(*writer_, &error);
       if (!tx) return Fail<bool>(error);
       sqlite3_stmt* s = writer_->Prepare(kSetSoftSql, &error);
       if (!s) return Fail<bool>(error);
@@ -524,7 +514,7 @@ class SqliteEngine final : public Engine {
   }
 
   bool Migrate(std::string* error) {
-    Transaction tx(*writer_, error);
+    Tx tx(*writer_, error);
     if (!tx) return false;
     auto fail = [&](std::string why) {
       *error = path_ + ": migration failed: " + why;
@@ -612,7 +602,7 @@ class SqliteEngine final : public Engine {
   // Called with writeMu_ held.
   void Probe() {
     std::string error;
-    Transaction tx(*writer_, &error);
+    Tx tx(*writer_, &error);
     bool ok = tx && writer_->Exec(kProbeSql, &error) && tx.Commit(&error);
     Recorded(ok, error);
   }
@@ -635,7 +625,7 @@ class SqliteEngine final : public Engine {
       std::lock_guard lk(writeMu_);
       // Failing writes are retried with the votes that come, not only by the health check.
       if (writes_.RetryDue()) Reopen();
-      Transaction tx(*writer_, &error);
+      Tx tx(*writer_, &error);
       ok = static_cast<bool>(tx);
       sqlite3_stmt* good = ok ? writer_->Prepare(kVoteGoodSql, &error) : nullptr;
       sqlite3_stmt* bad = good ? writer_->Prepare(kVoteBadSql, &error) : nullptr;

@@ -6,6 +6,7 @@
 
 #include "deck_support.h"
 #include "engine/DateTime.h"
+#include "game/core/OwnCardDeck.h"
 #include "game/core/SavedGame.h"
 
 namespace {
@@ -122,11 +123,19 @@ TEST(Resume, AnUnreadableOrStaleSaveStartsAtTheRosterAndLosesNothingElse) {
   } cases[] = {
       {"garbage", "not a game", 0}, {"empty", std::string(), -1}, {"header only", "tovalo-game-1\n", 0},
       {"cut short", "", -2},        {"one name", "", -3},         {"13 hours old", "", 13},
+      {"a game of the group's own cards, all deleted since", "", -4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Party p;
-    p.StartGame(0);
+    if (c.hours == -4) {
+      OwnCardStore(p.platform.prefs).Save({{1, "{Player1} hums"}, {2, "{Player1} whistles"}});
+      p.StartGame(HelperClass::kOwnCategory);
+      p.Next();
+      OwnCardStore(p.platform.prefs).Save({});
+    } else {
+      p.StartGame(0);
+    }
     p.Next();
     std::string saved = p.platform.prefs.GetString(SavedGame::Key);
     ASSERT_TRUE(SavedGame::Decode(saved).has_value());

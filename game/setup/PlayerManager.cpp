@@ -7,6 +7,7 @@
 #include "game/core/FinalString.h"
 #include "engine/DateTime.h"
 #include "game/core/NightTally.h"
+#include "game/core/OwnCardDeck.h"
 #include "game/core/SavedGame.h"
 #include "game/setup/PlayerName.h"
 #include "game/setup/RatingDay.h"
@@ -100,6 +101,12 @@ bool PlayerManager::ContinueSavedGame() {
   const std::int64_t age = tovalo::ToLocalSeconds(services().clock->Now()) - saved->savedAt;
   if (age > SavedGame::kStaleSeconds) {
     Log("saved game from another day, starting at the roster");
+    prefs().DeleteKey(SavedGame::Key);
+    return false;
+  }
+  if (saved->serverCategory == HelperClass::kOwnCategory && OwnCardStore(prefs()).Load().empty()) {
+    // Deleted since (in another tab): a game of them would have nothing to deal.
+    Log("saved game of the group's own cards, which are gone, starting at the roster");
     prefs().DeleteKey(SavedGame::Key);
     return false;
   }

@@ -96,7 +96,7 @@ TEST(Names, TeamFieldsTakeNoLongerNamesThanTheRoster) {
   g.Load("Player");
   const std::string roster(g.Object("fieldname").Attr("maxlength"));
   ASSERT_FALSE(roster.empty()) << "the roster's name field has a length";
-  for (const char* screen : {"Level", "Gameplay"}) {
+  for (const char* screen : {"Level", "Gameplay", "Gameover"}) {
     g.SetRoster({"Ann", "Bob"});
     g.Load(screen);
     for (const char* field : {"inputteam1", "inputteam2"})

@@ -86,6 +86,7 @@ test('two cards written on a small phone, refused when wrong, played mixed in wi
     });
     await byName(page, 'btnownmix').tap();
     await page.waitForFunction(() => document.querySelector('[data-name="txtownmix"]').textContent.endsWith('on'));
+    assert.equal(await byName(page, 'btnownmix').getAttribute('aria-pressed'), 'true', 'the switch says it is on');
     assert.deepEqual(await axeSerious(page), [], 'the open panel');
     const fits = await page.evaluate(() => [...document.querySelectorAll('[data-name="objowncards"] button, [data-name="objowncards"] input')]
       .filter((el) => el.checkVisibility())

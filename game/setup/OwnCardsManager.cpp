@@ -38,6 +38,7 @@ void OwnCardsManager::Awake() {
   list_ = &Require("objownlist");
   row_ = &Require("rowowncard");
   mix_ = &RequireLabel("txtownmix");
+  mixSwitch_ = Require("btnownmix").button();
   share_ = &Require("objownshare");
   status_ = &Require("txtownstatus");
   shared_ = &Require("objownshared");
@@ -115,6 +116,8 @@ void OwnCardsManager::ShowCards() {
       text->label()->SetText(tovalo::PlainRun(card.text));
   }
   mix_->SetText(Term(store.Mixed() ? "Own cards mix on" : "Own cards mix off"));
+  // A switch: its state is told to assistive technology, not only in its words.
+  if (mixSwitch_) mixSwitch_->SetPressed(store.Mixed());
   share_->SetActive(!cards.empty());
   if (services().share) services().share->ShowLink(cards.empty() ? std::string() : HelperClass::EncodeOwnCards(cards));
 }

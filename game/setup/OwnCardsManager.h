@@ -50,6 +50,7 @@ class OwnCardsManager : public tovalo::Component {
   tovalo::GameObject* list_ = nullptr;
   tovalo::GameObject* row_ = nullptr;
   tovalo::Label* mix_ = nullptr;
+  tovalo::Button* mixSwitch_ = nullptr;
   tovalo::GameObject* share_ = nullptr;
   tovalo::GameObject* status_ = nullptr;
   tovalo::GameObject* shared_ = nullptr;

@@ -204,8 +204,10 @@ describe('Names that make sense, refusals that say why', () => {
       await openApp(page, server.url);
       await byName(page, 'btnlanguage').tap();
       await byName(page, 'btnflagGerman').tap();
+      // The roster screen comes again in German at the next frame.
+      await page.waitForFunction(() => document.documentElement.lang === 'de', null, { timeout: 5000 })
+        .catch(async () => assert.fail(`the page speaks German, not "${await page.evaluate(() => document.documentElement.lang)}"`));
       await page.waitForSelector('body[data-screen="Player"]');
-      assert.equal(await page.evaluate(() => document.documentElement.lang), 'de', 'the page speaks German');
       await addPlayers(page, ['Ann', 'Bob']);
       await byName(page, 'btnplay').tap();
       await page.waitForSelector('body[data-screen="Level"]');

@@ -151,6 +151,32 @@ test('shared to a second phone by the link: shown, asked, added; the same link a
   });
 });
 
+test('more cards than a QR code holds: the panel gives the link and says why there is no code', async () => {
+  // Thirty long cards of words that do not repeat: a link longer than the 2,953 bytes of the largest code.
+  let seed = 7;
+  const syllable = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return 'ba be di fo gu ka le mi no pu ra se ti vo zu'.split(' ')[seed % 15] + 'lmnrst'[(seed >> 8) % 6];
+  };
+  const word = () => Array.from({ length: 2 + (seed % 3) }, syllable).join('');
+  const cards = Array.from({ length: 30 }, (_, i) => `${i + 1} {Player1} says ${Array.from({ length: 22 }, word).join(' ')}`);
+  const link = linkOf(`tovalo cards 1\n${cards.join('\n')}`);
+  assert.ok(link.length > 2953, `more than the largest QR code holds (${link.length})`);
+  await runFlow(browser, {}, async (page) => {
+    await openApp(page, link, { confirmWarning: false });
+    await byName(page, 'objownshared').waitFor({ state: 'visible' });
+    assert.match(await byName(page, 'txtownshared').innerText(), /New cards: 30/);
+    await byName(page, 'btnownsharedyes').tap();
+    await byName(page, 'objownshared').waitFor({ state: 'hidden' });
+    await confirmWarningPanel(page);
+    await openPanel(page);
+    assert.equal((await listed(page)).length, 30);
+    assert.ok((await shownLink(page)).startsWith(`${server.url}/#cards=`), 'the link is there all the same');
+    await byName(page, 'txtownqrlong').waitFor({ state: 'visible' });
+    assert.ok(await byName(page, 'imgownqr').isHidden(), 'no code that no camera could read');
+  });
+});
+
 test('a damaged, too long or hostile link says so, runs nothing and loses nothing', async () => {
   await runFlow(browser, {}, async (page) => {
     await openApp(page, server.url);

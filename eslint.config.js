@@ -27,6 +27,11 @@ export default [
     languageOptions: { sourceType: "script", globals: { ...globals.browser } },
   },
   {
+    // The page's modules, beside the platform's C++ half.
+    files: ["platform/web/*.js"],
+    languageOptions: { sourceType: "module", globals: { ...globals.browser } },
+  },
+  {
     // The worker's global scope is its own: its top-level functions are not the page's.
     files: ["web/sw.js"],
     languageOptions: { globals: { ...globals.serviceworker } },

@@ -26,7 +26,7 @@ interface Window {
   QRCode?: QRCodeLib;
   // Set by html-to-image once it has loaded.
   htmlToImage?: typeof import("html-to-image");
-  // web/app.js: what the game asks of the browser.
+  // platform/web/host.js: what the game asks of the browser.
   tovaloHost: object;
   // web/look.js: for the end-to-end tests and the console.
   tovaloLook: { fit(el: HTMLElement): void; fitAll(): void };

@@ -42,7 +42,45 @@ function hashed(file, dir = '') {
 const files = { layouts: {}, languages: {} };
 files.js = hashed(args.js);
 files.wasm = hashed(args.wasm);
-const appJs = hashed(path.join(src, 'web/app.js'));
+
+// The page's modules (platform/web/*.js, beside the platform's C++ half), entered at
+// main.js. Each is named by the hash of its text with its imports already pointing at
+// their own hashed names, leaves first: a changed module renames every module that
+// imports it, up to the entry, and a browser never pairs an old module with a new one.
+// Only the static imports of one line's start are read ("import ... from './x.js'",
+// "import './x.js'", "export ... from './x.js'").
+const IMPORT = /^(?:import\s*|(?:import|export)\b[^'";]*?\bfrom\s*)(['"])(\.\/[^'"]+)\1/gm;
+function hashModules(dir, entry, outDir) {
+  const sources = {};
+  for (const f of fs.readdirSync(dir).sort()) if (f.endsWith('.js')) sources[f] = fs.readFileSync(path.join(dir, f), 'utf8');
+  if (!sources[entry]) throw new Error(`no ${entry} in ${dir}`);
+  const named = {};
+  const visiting = new Set();
+  const visit = (file, from) => {
+    if (named[file]) return named[file];
+    if (sources[file] === undefined) throw new Error(`${from} imports ./${file}, which ${dir} does not have`);
+    if (visiting.has(file)) throw new Error(`the page's modules import each other in a circle through ${file}`);
+    visiting.add(file);
+    const text = sources[file].replace(IMPORT, (all, quote, spec) => all.replace(`${quote}${spec}${quote}`, `${quote}./${visit(spec.slice(2), file)}${quote}`));
+    visiting.delete(file);
+    const name = `${path.basename(file, '.js')}.${hash(text)}.js`;
+    fs.mkdirSync(path.join(out, outDir), { recursive: true });
+    fs.writeFileSync(path.join(out, outDir, name), text);
+    named[file] = name;
+    return name;
+  };
+  visit(entry, 'index.html');
+  const unused = Object.keys(sources).filter((f) => !named[f]);
+  if (unused.length) throw new Error(`modules that nothing imports: ${unused.join(', ')}`);
+  return { entry: `${outDir}/${named[entry]}`, all: Object.values(named).map((n) => `${outDir}/${n}`) };
+}
+let modules;
+try {
+  modules = hashModules(path.join(src, 'platform/web'), 'main.js', 'page');
+} catch (e) {
+  console.error(`build-app: ${e.message}`);
+  process.exit(2);
+}
 
 for (const f of fs.readdirSync(path.join(src, 'layout')).sort()) {
   if (f.endsWith('.html')) files.layouts[path.basename(f, '.html')] = hashed(path.join(src, 'layout', f), 'layout');
@@ -91,10 +129,12 @@ const replaceOrDrop = (pattern, plain, name) => {
 };
 replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, 'app.css', css);
 replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, 'look.js', look);
-replaceOrDrop(/[ \t]*<script src="app\.js" defer><\/script>\n?/, 'app.js', appJs);
+replaceOrDrop(/[ \t]*<script type="module" src="main\.js"><\/script>\n?/, 'main.js', modules.entry);
 if (!fs.existsSync(path.join(out, 'manifest.webmanifest'))) html = html.replace(/[ \t]*<link rel="manifest"[^>]*>\n?/, '');
 // The page asks for these only after its script ran: start them with the page.
+// Every module at once, not one import after another.
 const preloads = [
+  ...modules.all.map((m) => `<link rel="modulepreload" href="${m}">`),
   `<link rel="preload" href="${files.wasm}" as="fetch" type="application/wasm" crossorigin>`,
   `<link rel="preload" href="${files.js}" as="script">`,
   ...Object.values(files.layouts).map((l) => `<link rel="preload" href="${l}" as="fetch" crossorigin>`),

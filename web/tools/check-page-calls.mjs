@@ -1,31 +1,52 @@
 // The page–game contract, both halves: every call platform/web/PageCalls.h (and the
-// view's batch in Host.h) makes into the page is one that web/app.js's tovaloHost
-// implements, and the page offers nothing the game does not call.
+// view's batch in Host.h) makes into the page is one that platform/web/host.js's
+// tovaloHost implements, and the page offers nothing the game does not call. The
+// view's verbs are also those that view.js's batch applies, no more and no fewer.
 //   node web/tools/check-page-calls.mjs
 import fs from 'node:fs';
 
 const read = (rel) => fs.readFileSync(new URL(`../../${rel}`, import.meta.url), 'utf8');
 const header = read('platform/web/PageCalls.h') + read('platform/web/Host.h');
-const called = new Set([...header.matchAll(/(?:call|Call)(?:<[^>]*>)?\("([A-Za-z]+)"|Add\("([A-Za-z]+)"/g)].map((m) => m[1] || m[2]));
+const calls = [...header.matchAll(/(?:call|Call)(?:<[^>]*>)?\("([A-Za-z]+)"|Add\("([A-Za-z]+)"/g)];
+const called = new Set(calls.map((m) => m[1] || m[2]));
+const batched = new Set(calls.filter((m) => m[2]).map((m) => m[2]));
 
-// The host's verbs: the keys of `const host = { ... };` and of `Object.assign(host, { ... });`,
-// one level in (four spaces).
-const app = read('web/app.js').split('\n');
-const offered = new Set();
-for (let i = 0; i < app.length; ++i) {
-  if (app[i] !== '  const host = {' && app[i] !== '  Object.assign(host, {') continue;
-  for (++i; i < app.length && !/^ {2}\}/.test(app[i]); ++i) {
-    const m = /^ {4}(?:async )?([A-Za-z]+)\s*(?:\(|,|:)/.exec(app[i]);
-    if (m) offered.add(m[1]);
+// The keys of the object literal that opens with the line `opening`, one level in
+// (two spaces): `name,` or `name(...) {` or `name: ...`.
+function keysOf(rel, opening) {
+  const lines = read(rel).split('\n');
+  const keys = new Set();
+  for (let i = 0; i < lines.length; ++i) {
+    if (lines[i] !== opening) continue;
+    for (++i; i < lines.length && !/^\}/.test(lines[i]); ++i) {
+      const m = /^ {2}(?:async )?([A-Za-z]+)\s*(?:\(|,|:)/.exec(lines[i]);
+      if (m) keys.add(m[1]);
+    }
   }
+  return keys;
 }
+const offered = keysOf('platform/web/host.js', 'export const host = {');
+const applied = keysOf('platform/web/view.js', 'const BATCH = {');
 
-const missing = [...called].filter((v) => !offered.has(v)).sort();
-const unused = [...offered].filter((v) => !called.has(v)).sort();
-if (missing.length || unused.length || called.size === 0) {
-  if (missing.length) console.error(`the game calls what the page does not offer: ${missing.join(', ')}`);
-  if (unused.length) console.error(`the page offers what the game never calls: ${unused.join(', ')}`);
-  if (called.size === 0) console.error('no call found in platform/web/PageCalls.h');
-  process.exit(1);
+let failed = false;
+/**
+ * @param {Set<string>} want
+ * @param {Set<string>} have
+ * @param {string} lacking what to say of the names want has and have lacks
+ * @param {string} extra what to say of those only have has
+ */
+function compare(want, have, lacking, extra) {
+  const missing = [...want].filter((v) => !have.has(v)).sort();
+  const unused = [...have].filter((v) => !want.has(v)).sort();
+  if (missing.length) console.error(`${lacking}: ${missing.join(', ')}`);
+  if (unused.length) console.error(`${extra}: ${unused.join(', ')}`);
+  if (missing.length || unused.length) failed = true;
 }
-console.log(`page calls: ${called.size}, each offered by the page and nothing more`);
+compare(called, offered, 'the game calls what the page does not offer', 'the page offers what the game never calls');
+compare(batched, applied, "the game's view batch holds verbs that view.js does not apply", 'view.js applies verbs the game never batches');
+if (called.size === 0 || batched.size === 0) {
+  console.error('no call found in platform/web/PageCalls.h');
+  failed = true;
+}
+if (failed) process.exit(1);
+console.log(`page calls: ${called.size} (${batched.size} of them in the view's batch), each offered by the page and nothing more`);

@@ -1,0 +1,183 @@
+// Pictures of the page: the screen drawn into RGB by html-to-image, the night's recap
+// drawn on its own, and a file shared or downloaded.
+
+import { files, loadScript } from './files.js';
+import { elements } from './view.js';
+
+/**
+ * The screen drawn into RGB rows of width pixels, or a capture that failed.
+ * @typedef {{ failed: false, width: number, height: number, rgb: Uint8Array }} Capture
+ * @typedef {Capture | { failed: true }} CaptureResult
+ */
+/** @import { ObjectId } from './view.js' */
+
+/** @type {Promise<CaptureResult> | null} */
+let capturing = null;  // the drawing under way, shared by the captures asked for meanwhile
+/** @type {Promise<typeof window.htmlToImage> | null} */
+let captureLib = null;
+let captureTicket = 0;
+/** @type {Map<number, CaptureResult>} */
+const captureResults = new Map();
+
+// ---- Capture of the page into RGB, drawn by html-to-image ----------------------------
+// The screen as it is seen. A turned page is drawn upright (its own size, the
+// turn left out: drawn with it, half of the picture fell outside), then turned
+// onto a canvas of the screen's size the way the page is turned on it.
+/**
+ * @param {NonNullable<typeof window.htmlToImage>} h2i
+ * @returns {Promise<HTMLCanvasElement>}
+ */
+async function drawScreen(h2i) {
+  const body = document.body;
+  if (body.dataset.turned !== 'true') return h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true });
+  const upright = await h2i.toCanvas(body, { pixelRatio: 1, skipFonts: true, style: { transform: 'none' } });
+  const screenCanvas = document.createElement('canvas');
+  screenCanvas.width = upright.height;
+  screenCanvas.height = upright.width;
+  const ctx = /** @type {CanvasRenderingContext2D} */ (screenCanvas.getContext('2d')); // a new canvas has one
+  ctx.translate(screenCanvas.width, 0);
+  ctx.rotate(Math.PI / 2);
+  ctx.drawImage(upright, 0, 0);
+  return screenCanvas;
+}
+
+// Starts drawing the page (or joins the drawing under way); returns the ticket
+// under which captureResult gives the image.
+export function captureStart() {
+  const ticket = ++captureTicket;
+  if (!capturing) {
+    const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
+    captureLib = lib;
+    capturing = lib
+      .then((h2i) => {
+        if (!h2i) throw new Error('the capture library did not load');
+        return drawScreen(h2i);
+      })
+      .then((canvas) => {
+        const ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
+        const { width, height } = canvas;
+        const rgba = ctx.getImageData(0, 0, width, height).data;
+        const rgb = new Uint8Array(width * height * 3);
+        for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+          rgb[j] = rgba[i];
+          rgb[j + 1] = rgba[i + 1];
+          rgb[j + 2] = rgba[i + 2];
+        }
+        return { failed: false, width, height, rgb };
+      })
+      .catch((e) => {
+        console.warn('[tovalo] capture failed:', e);
+        return /** @type {CaptureResult} */ ({ failed: true });
+      })
+      .finally(() => {
+        capturing = null;
+      });
+  }
+  capturing.then((r) => captureResults.set(ticket, r));
+  return ticket;
+}
+
+// null while the capture is drawing; then its image, or { failed: true }.
+/** @param {number} ticket */
+export function captureResult(ticket) {
+  const r = captureResults.get(ticket);
+  if (r === undefined) return null;
+  captureResults.delete(ticket);
+  return r;
+}
+
+/**
+ * @param {string} name
+ * @param {Uint8Array} bytes a view of the game's memory: copied before the game goes on
+ */
+export function download(name, bytes) {
+  try {
+    const blob = new Blob([bytes.slice()], { type: 'application/octet-stream' });
+    const url = URL.createObjectURL(blob);
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.rel = 'noopener';
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 30000);
+    return '';
+  } catch (e) {
+    console.warn('[tovalo] download failed:', e);
+    return `the download could not start: ${(e && e.message) || e}`;
+  }
+}
+
+// ---- The night's recap: a picture of one element, shared or downloaded --------------
+// The element is drawn on its own (no turn: the recap shows upright) under a ticket
+// that captureResult answers like a capture of the screen.
+/** @param {ObjectId} id */
+export function captureElementStart(id) {
+  const ticket = ++captureTicket;
+  const el = elements.get(id);
+  const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
+  captureLib = lib;
+  lib
+    .then((h2i) => {
+      if (!h2i) throw new Error('the capture library did not load');
+      if (!el || !el.isConnected) throw new Error('the element to draw is not on the page');
+      return h2i.toCanvas(el, { pixelRatio: 2, skipFonts: true });
+    })
+    .then((canvas) => {
+      const { width, height } = canvas;
+      const context = canvas.getContext('2d');
+      if (!context) throw new Error('no 2D drawing on this page');
+      const rgba = context.getImageData(0, 0, width, height).data;
+      const rgb = new Uint8Array(width * height * 3);
+      for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+        rgb[j] = rgba[i];
+        rgb[j + 1] = rgba[i + 1];
+        rgb[j + 2] = rgba[i + 2];
+      }
+      return /** @type {CaptureResult} */ ({ failed: false, width, height, rgb });
+    })
+    .catch((e) => {
+      console.warn('[tovalo] capture failed:', e);
+      return /** @type {CaptureResult} */ ({ failed: true });
+    })
+    .then((r) => captureResults.set(ticket, r));
+  return ticket;
+}
+
+// The share sheet with the file where the browser shares files (it must be called
+// inside the tap, so the picture is made beforehand); a download otherwise, and
+// when sharing fails for another reason than the player's own cancel.
+/**
+ * @param {string} name
+ * @param {Uint8Array} view
+ * @param {string} title
+ */
+export function shareFile(name, view, title) {
+  // A view of the game's memory: copied now, before the game goes on.
+  const bytes = view.slice();
+  let file = null;
+  try {
+    file = new File([bytes], name, { type: 'image/png' });
+  } catch (e) {
+    file = null;
+  }
+  const data = file ? { files: [file], title } : null;
+  let canShare = false;
+  try {
+    canShare = !!(data && typeof navigator.canShare === 'function' && typeof navigator.share === 'function' && navigator.canShare(data));
+  } catch (e) {
+    canShare = false;
+  }
+  if (!canShare || !data) return download(name, bytes);
+  try {
+    navigator.share(data).catch((e) => {
+      if (e && e.name === 'AbortError') return;
+      console.warn('[tovalo] share failed, downloading instead:', e && e.name ? e.name : e);
+      download(name, bytes);
+    });
+  } catch (e) {
+    return download(name, bytes);
+  }
+  return '';
+}

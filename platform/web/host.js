@@ -1,0 +1,104 @@
+// window.tovaloHost: what the game asks of the browser. Exactly the calls of
+// platform/web/PageCalls.h and the view's verbs of Host.h's batch; `npm run lint`
+// (web/tools/check-page-calls.mjs) holds this object to them.
+
+import { captureElementStart, captureResult, captureStart, download, shareFile } from './capture.js';
+import { keepAwake, setOrientation } from './display.js';
+import { game } from './frames.js';
+import { languageFiles, pageLanguage, preferredLanguages, storedLanguage, storeLanguage } from './languages.js';
+import { layoutTree } from './layouts.js';
+import { fetchAbort, fetchPost } from './network.js';
+import { notifyPermission, notifyRefusal, notifyRemoveDelivered, notifyRemovePending, notifySchedule } from './notifications.js';
+import { cardsShared, cardsShowLink } from './ownCards.js';
+import { prefsDelete, prefsLoad, prefsWrite } from './storage.js';
+import {
+  animBool, animState, animTrigger, apply, bind, create, destroy, focus, markControl, playAudio, screen,
+  setAttr, setColor, setDisabled, setHidden, setPicture, setText, setValue, setVolume,
+} from './view.js';
+
+export const host = {
+  // ---- Layouts and the view (its verbs come in the frame's batch: apply) ----------
+  layoutTree,
+  screen,
+  create,
+  bind,
+  destroy,
+  markControl,
+  setHidden,
+  setText,
+  setValue,
+  setDisabled,
+  setAttr,
+  focus,
+  setColor,
+  setPicture,
+  animBool,
+  animTrigger,
+  animState,
+  playAudio,
+  apply,
+  // The night's recap: its picture, shared or downloaded (capture.js).
+  captureElementStart,
+  shareFile,
+
+  // ---- Preferences: 'i' integers and 's' texts apart -----------------------------
+  prefsLoad,
+  prefsWrite,
+  prefsDelete,
+
+  // ---- Web -------------------------------------------------------------------------
+  fetchPost,
+  fetchAbort,
+
+  // ---- Languages -----------------------------------------------------------------
+  languageFiles,
+  storedLanguage,
+  storeLanguage,
+  pageLanguage,
+  preferredLanguages,
+
+  // ---- Clock, randomness, links, log -------------------------------------------------
+  now() {
+    const d = new Date();
+    return [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds(), d.getDay()];
+  },
+  randomSeed() {
+    return crypto.getRandomValues(new Uint32Array(1))[0];
+  },
+  /** @param {string} url */
+  openUrl(url) {
+    window.open(url, '_blank', 'noopener,noreferrer');
+  },
+  /** @param {string} line */
+  log(line) {
+    console.log(`[tovalo] ${line}`);
+  },
+  /**
+   * @param {string} name
+   * @param {Record<string, string>} fields
+   */
+  analyticsEvent(name, fields) {
+    console.info('[tovalo] event', name, fields);
+  },
+
+  // ---- Notifications ---------------------------------------------------------------
+  notifyPermission,
+  notifySchedule,
+  notifyRefusal,
+  notifyRemovePending,
+  notifyRemoveDelivered,
+
+  // ---- Capture, files, display -------------------------------------------------------
+  captureStart,
+  captureResult,
+  download,
+  setOrientation,
+  setVolume,
+  keepAwake,
+
+  // ---- The group's own cards: their link and its QR code --------------------------------
+  cardsShowLink,
+  cardsShared,
+};
+// For the bench: the game's memory, which only ever grows.
+/** @type {typeof host & { wasmMemoryBytes?: () => number }} */ (host).wasmMemoryBytes = () => (game && game.HEAP8 ? game.HEAP8.buffer.byteLength : 0);

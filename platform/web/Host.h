@@ -1,5 +1,5 @@
 // Every call from the C++ side into the page goes through the object the page
-// script sets up as window.tovaloHost (web/app.js); PageCalls.h names each one
+// script sets up as window.tovaloHost (host.js); PageCalls.h names each one
 // with its types, and `npm run lint` holds the two sides to each other. The view's changes are not
 // calls of their own: they gather in one batch (PendingView) that the page
 // applies in one pass.

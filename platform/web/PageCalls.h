@@ -1,4 +1,4 @@
-// Every call the game's browser platform makes into the page, typed: web/app.js's
+// Every call the game's browser platform makes into the page, typed: host.js's
 // tovaloHost implements exactly these, and the view's verbs below, which gather in
 // the frame's batch (PendingView) instead of crossing one by one.
 #pragma once

@@ -157,7 +157,7 @@ class ConsoleLog : public DebugLog {
   void Log(std::string_view line) override;
 };
 
-// The page packs and unpacks the link (ownCards.js).
+// The page packs and unpacks the link (share.js).
 class WebCardShare : public CardShare {
  public:
   void ShowLink(const std::string& text) override;

@@ -1,8 +1,9 @@
-// The frame loop: the browser's animation frame drives the game, with the page
-// events queued since the last frame; a timed wait or a tap that falls between
-// frames gets a frame of its own.
+// The frames, the page's half of PageBridge.cpp: the browser's animation frame drives
+// the game, with the page events (presses, the fields' edits, keys, the browser's Back)
+// queued since the last frame; a timed wait or a tap that falls between frames gets a
+// frame of its own.
 
-import { fail } from './failure.js';
+import { buttons, fail, idOfControl, inPreview, inputs } from './view.js';
 
 /**
  * What the page tells the game at its next frame (platform/web/Main.cpp reads it):
@@ -18,8 +19,6 @@ export let game = null;
 export let stopped = false;
 /** @type {PageEvent[]} */
 let events = [];
-/** @type {(() => void)[]} */
-const afterFrame = [];
 /** @type {number | null} */
 let last = null;
 
@@ -32,12 +31,6 @@ export function setGame(started) {
 /** @param {PageEvent} event */
 export function queue(event) {
   events.push(event);
-}
-
-// What the page does after each frame of the game (the history follows its steps).
-/** @param {() => void} fn */
-export function onFrameDone(fn) {
-  afterFrame.push(fn);
 }
 
 /** @param {number} t */
@@ -56,7 +49,7 @@ export function pump(t) {
     fail(e && e.message ? e.message : e);
     return;
   }
-  for (const fn of afterFrame) fn();
+  syncHistory();
   armWake();
 }
 
@@ -95,4 +88,200 @@ export function soon() {
 
 document.addEventListener('visibilitychange', () => {
   last = null;
+});
+
+// ---- The notification permission: asked at a tap, inside its gesture -----------------
+// The warning's OK (a responsible evening, reminders of the next one) or the next card.
+const PERMISSION_TAPS = new Set(['btnwarningok', 'clicknextButton']);
+/** @type {((granted: boolean) => void)[]} */
+let permissionWaiting = [];
+
+/** @param {HTMLElement} el */
+export function askPermissionAt(el) {
+  if (!permissionWaiting.length || !el.dataset || !PERMISSION_TAPS.has(el.dataset.name || '')) return;
+  const waiting = permissionWaiting;
+  permissionWaiting = [];
+  /** @param {boolean} granted */
+  const answer = (granted) => waiting.forEach((a) => a(granted));
+  try {
+    Notification.requestPermission().then((p) => answer(p === 'granted'), () => answer(false));
+  } catch (e) {
+    answer(false);
+  }
+}
+
+/** @param {number} token */
+export function notifyPermission(token) {
+  /** @param {boolean} granted */
+  const answer = (granted) => queue(['permission', token, granted]);
+  if (!('Notification' in window)) return answer(false);
+  if (Notification.permission !== 'default') return answer(Notification.permission === 'granted');
+  // Never by itself at load: the browser asks at the next tap that explains it.
+  permissionWaiting.push(answer);
+}
+
+// ---- Presses, queued for the next frame --------------------------------------------
+/**
+ * The control of set that target is or is inside.
+ * @param {EventTarget | null} target
+ * @param {WeakSet<Element>} set
+ */
+function controlOf(target, set) {
+  for (let el = /** @type {HTMLElement | null} */ (target); el && el !== document.body; el = el.parentElement) {
+    if (set.has(el)) return el;
+  }
+  return null;
+}
+
+// A press is one pointer sequence on one control, taken at the release. The
+// browser's own click that follows belongs to the same sequence, wherever it
+// lands: an overlay that closed at the release leaves it to the control below,
+// which must not take it as a second press. Keys that press a button arrive as
+// a click of their own (detail 0) and are taken.
+/** @type {HTMLElement | null} */
+let pressed = null;
+let releasedAt = -Infinity;
+
+/** @param {HTMLElement | null} el */
+export function press(el) {
+  if (!el || /** @type {HTMLButtonElement} */ (el).disabled) return;
+  askPermissionAt(el);
+  queue(['click', idOfControl(el), '']);
+  soon();
+}
+
+document.addEventListener('pointerdown', (e) => {
+  if (!e.isPrimary) return;
+  pressed = controlOf(e.target, buttons);
+  // A control that leaves the focus where it is (Add beside the name field).
+  if (pressed && pressed.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
+});
+document.addEventListener('mousedown', (e) => {
+  const el = controlOf(e.target, buttons);
+  if (el && el.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
+});
+document.addEventListener('pointercancel', () => {
+  pressed = null;
+});
+document.addEventListener('pointerup', (e) => {
+  if (!e.isPrimary) return;
+  const el = controlOf(e.target, buttons);
+  releasedAt = e.timeStamp;
+  if (el && el === pressed) press(el);
+  pressed = null;
+});
+document.addEventListener('click', (e) => {
+  if (e.detail !== 0 && e.timeStamp - releasedAt < 1000) {
+    // The click of a sequence already answered at its release (its default, a
+    // label focusing its field, still happens).
+    releasedAt = -Infinity;
+    return;
+  }
+  press(controlOf(e.target, buttons));
+});
+
+// ---- The fields' events and the keys typed outside them ------------------------------
+// Their targets are elements, and a field the view marked has an id.
+document.addEventListener('input', (e) => {
+  const el = /** @type {HTMLInputElement} */ (e.target);
+  if (inputs.has(el)) queue(['input', idOfControl(el), el.value]);
+});
+document.addEventListener('change', (e) => {
+  const el = /** @type {Element} */ (e.target);
+  if (inputs.has(el)) {
+    queue(['change', idOfControl(el), '']);
+    soon();
+  }
+});
+document.addEventListener('focusin', (e) => {
+  const el = /** @type {Element} */ (e.target);
+  if (inputs.has(el)) queue(['focus', idOfControl(el), '']);
+});
+document.addEventListener('focusout', (e) => {
+  const el = /** @type {Element} */ (e.target);
+  if (inputs.has(el)) queue(['blur', idOfControl(el), '']);
+});
+document.addEventListener('keydown', (e) => {
+  const el = /** @type {HTMLInputElement} */ (e.target);
+  // Keys typed into a field are the field's, not the game's.
+  if (e.key && e.key.length === 1 && !inputs.has(el) && !inPreview(el)) queue(['key', 0, e.key]);
+  if (e.key === 'Enter' && inputs.has(el) && !e.isComposing) {
+    e.preventDefault();
+    queue(['input', idOfControl(el), el.value]);
+    queue(['submit', idOfControl(el), '']);
+    // A field whose edit ends on change gives the focus up, so the change event
+    // ends the edit; the name field keeps it for the next name.
+    if (el.hasAttribute('data-change')) el.blur();
+  }
+});
+
+// ---- The browser's Back: one step back inside the game ------------------------------
+// While Back has something to do here (a screen past the roster, a panel or popup
+// open), one history entry of the game's own sits above the page's. Back pops it
+// and presses the control that steps back; Forward onto a step already taken is
+// undone, so it never brings back a screen that is gone.
+/** @param {string} name */
+function shownByName(name) {
+  const el = /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${name}"]`));
+  return el && el.isConnected && !el.hidden ? el : null;
+}
+
+// The control Back presses now; '' to stay put (the cards are on their way); null
+// when Back may leave the page.
+function backControl() {
+  switch (document.body.dataset.screen) {
+    case 'Player':
+      if (shownByName('objownshared')) return 'btnownsharedno';
+      if (shownByName('objowncards')) return 'btnownback';
+      if (shownByName('objflags')) return 'btnlanguage';
+      if (shownByName('objandroidratepopup')) return 'btnratepopupno';
+      return null;
+    case 'Level':
+      return shownByName('objwaitloading') ? '' : 'btnback';
+    case 'Gameover':
+      if (shownByName('objrecap')) return 'btnrecapclose';
+      return 'btngoback';
+    case 'Gameplay': {
+      if (shownByName('objconfirm')) return 'btnconfirmno';
+      if (shownByName('objreportconfirm')) return 'btnreportcancel';
+      if (shownByName('duelCanvas')) return 'btncloseduel';
+      if (shownByName('moremodeScreen')) return 'btnmoreback';
+      const bar = document.querySelector('[data-name="animbot"]');
+      if (bar && bar.classList.contains('state-open')) return 'btnbot';
+      return 'btnbacklevel';
+    }
+    default:
+      return null;
+  }
+}
+
+let stepHeld = false;
+let stepsDropped = 0;
+function syncHistory() {
+  const want = backControl() !== null;
+  if (want && !stepHeld) {
+    history.pushState({ tovalo: 'step' }, '');
+    stepHeld = true;
+  } else if (!want && stepHeld && stepsDropped === 0) {
+    stepHeld = false;
+    stepsDropped += 1;
+    history.back();
+  }
+}
+window.addEventListener('popstate', (e) => {
+  if (stepsDropped > 0) {
+    stepsDropped -= 1;
+    return;
+  }
+  if (e.state && e.state.tovalo === 'step') {
+    // Forward: onto a step the game has already taken back.
+    stepHeld = true;
+    syncHistory();
+    return;
+  }
+  stepHeld = false;
+  const name = backControl();
+  const el = name ? shownByName(name) || /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${name}"]`)) : null;
+  if (el) press(el);
+  else syncHistory();
 });

@@ -2,17 +2,14 @@
 // platform/web/PageCalls.h and the view's verbs of Host.h's batch; `npm run lint`
 // (web/tools/check-page-calls.mjs) holds this object to them.
 
-import { captureElementStart, captureResult, captureStart, download, shareFile } from './capture.js';
-import { keepAwake, setOrientation } from './display.js';
-import { game } from './frames.js';
-import { languageFiles, pageLanguage, preferredLanguages, storedLanguage, storeLanguage } from './languages.js';
-import { layoutTree } from './layouts.js';
-import { fetchAbort, fetchPost } from './network.js';
-import { notifyPermission, notifyRefusal, notifyRemoveDelivered, notifyRemovePending, notifySchedule } from './notifications.js';
-import { cardsShared, cardsShowLink } from './ownCards.js';
-import { prefsDelete, prefsLoad, prefsWrite } from './storage.js';
+import { game, notifyPermission } from './frames.js';
 import {
-  animBool, animState, animTrigger, apply, bind, create, destroy, focus, markControl, playAudio, screen,
+  fetchAbort, fetchPost, keepAwake, languageFiles, notifyRefusal, notifyRemoveDelivered, notifyRemovePending, notifySchedule,
+  pageLanguage, preferredLanguages, prefsDelete, prefsLoad, prefsWrite, setOrientation, storedLanguage, storeLanguage,
+} from './services.js';
+import { captureElementStart, captureResult, captureStart, cardsShared, cardsShowLink, download, shareFile } from './share.js';
+import {
+  animBool, animState, animTrigger, apply, bind, create, destroy, focus, layoutTree, markControl, playAudio, screen,
   setAttr, setColor, setDisabled, setHidden, setPicture, setText, setValue, setVolume,
 } from './view.js';
 
@@ -37,7 +34,7 @@ export const host = {
   animState,
   playAudio,
   apply,
-  // The night's recap: its picture, shared or downloaded (capture.js).
+  // The night's recap: its picture, shared or downloaded (share.js).
   captureElementStart,
   shareFile,
 

@@ -1,14 +1,125 @@
-// The view: the element that stands for each game object on the page, and the
+// The view, the page's half of DomView.cpp: the screens' layouts parsed into the tree
+// the game reads, the element that stands for each game object on the page and the
 // verbs that change them, which come from the game in one batch a frame (`apply`).
+// Every text the game, a player or the service supplies goes on the page as text
+// nodes, never parsed as markup.
 
-import { pristine } from './layouts.js';
-import { richText } from './richtext.js';
-
+/**
+ * An element of a layout as the game reads it: tag, attributes, own text, its key
+ * among the pristine elements (what `create` and `bind` name), its children.
+ * @typedef {{ tag: string, attrs: [string, string][], text: string, key: number, children: LayoutNode[] }} LayoutNode
+ */
 /**
  * A game object's id on the page: the game's id as a double (exact to 2^53); 0 is none.
  * @typedef {number} ObjectId
  */
 
+// ---- Failure: a message instead of a blank page ----------------------------
+/** @param {unknown} why */
+export function fail(why) {
+  for (const el of document.querySelectorAll('[data-preview]')) el.remove();
+  const box = document.getElementById('boot') || document.body.appendChild(document.createElement('div'));
+  box.id = 'boot';
+  box.hidden = false;
+  box.setAttribute('role', 'alert');
+  box.className = 'boot-failed';
+  box.replaceChildren();
+  const title = document.createElement('p');
+  title.textContent = 'Tovalo could not start.';
+  const detail = document.createElement('p');
+  detail.textContent = String(why);
+  const hint = document.createElement('p');
+  hint.textContent = 'Reload the page to try again. Tovalo needs a current browser with WebAssembly and JavaScript turned on.';
+  box.append(title, detail, hint);
+  document.body.dataset.failed = 'true';
+  console.warn('[tovalo] start failed:', why);
+}
+
+// ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
+// A run from U+2068 to U+2069 (a player's name) is plain text in its own <bdi>:
+// tags in it show as written and its direction stays inside it.
+/** @param {string} text */
+export function richText(text) {
+  const frag = document.createDocumentFragment();
+  /** @type {(DocumentFragment | HTMLElement)[]} */
+  const stack = [frag];
+  const top = () => stack[stack.length - 1];
+  const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>|\u2068([^\u2069]*)\u2069?/g;
+  let last = 0;
+  let m;
+  while ((m = tokens.exec(text)) !== null) {
+    if (m.index > last) top().append(text.slice(last, m.index));
+    if (m[2] !== undefined) {
+      const run = document.createElement('bdi');
+      run.textContent = m[2];
+      top().append(run);
+    } else if (m[1]) {
+      const span = document.createElement('span');
+      span.style.color = m[1];
+      top().append(span);
+      stack.push(span);
+    } else if (m[0] === '<b>') {
+      const b = document.createElement('b');
+      top().append(b);
+      stack.push(b);
+    } else {
+      const want = m[0] === '</b>' ? 'B' : 'SPAN';
+      if (stack.length > 1 && top().nodeName === want) stack.pop();
+      else top().append(m[0]);
+    }
+    last = tokens.lastIndex;
+  }
+  if (last < text.length) top().append(text.slice(last));
+  return frag;
+}
+
+// ---- Layouts --------------------------------------------------------------------
+// Each screen's layout file, by screen name (filled in at the start).
+/** @type {Record<string, string>} */
+export const layoutTexts = {};
+/** @type {Record<string, LayoutNode>} */
+const parsed = {};
+/** @type {HTMLElement[]} */
+export const pristine = [];
+
+const SKIPPED = new Set(['script', 'style', 'link', 'meta', 'title', 'template']);
+
+/**
+ * @param {HTMLElement} el
+ * @returns {LayoutNode}
+ */
+function describe(el) {
+  const key = pristine.length;
+  pristine.push(el);
+  el.setAttribute('data-tv-key', String(key));
+  let text = '';
+  /** @type {LayoutNode[]} */
+  const children = [];
+  for (const node of el.childNodes) {
+    if (node.nodeType === Node.TEXT_NODE) text += /** @type {Text} */ (node).data;
+    else if (node.nodeType === Node.ELEMENT_NODE && !SKIPPED.has(/** @type {HTMLElement} */ (node).localName)) children.push(describe(/** @type {HTMLElement} */ (node)));
+  }
+  /** @type {[string, string][]} */
+  const attrs = [];
+  for (const a of el.attributes) if (a.name !== 'data-tv-key') attrs.push([a.name, a.value]);
+  return { tag: el.localName, attrs, text, key, children };
+}
+
+/**
+ * @param {string} name the screen's
+ * @returns {LayoutNode | null}
+ */
+export function layoutTree(name) {
+  if (parsed[name]) return parsed[name];
+  const html = layoutTexts[name];
+  if (html === undefined) return null;
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  for (const s of doc.querySelectorAll('script')) s.remove();
+  parsed[name] = describe(doc.body);
+  return parsed[name];
+}
+
+// ---- The view ---------------------------------------------------------------------
 // The view's mirror: the element that stands for each game object on the page.
 /** @type {Map<ObjectId, HTMLElement>} */
 export const elements = new Map();
@@ -281,4 +392,14 @@ export function apply(text) {
   for (const [verb, ...args] of JSON.parse(text)) {
     if (Object.hasOwn(BATCH, verb)) BATCH[verb](...args);
   }
+}
+
+// ---- The first screen painted before the game runs (main.js) ----------------------
+// Its elements, until the game's own take their place.
+/** @type {Element[]} */
+export const painted = [];
+
+/** @param {EventTarget | null} target */
+export function inPreview(target) {
+  return painted.length > 0 && target instanceof Element && target.closest('[data-preview]') !== null;
 }

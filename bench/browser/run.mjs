@@ -2,8 +2,9 @@
 // tovalo-server, measuring
 //   1. bytes of the first load, as sent and gzip-compressed, with and without
 //      fonts, pictures and sounds;
-//   2. time from navigation to an interactive "Player" screen, at 4x CPU
-//      slowdown on a Fast-3G network (median of cold loads);
+//   2. time from navigation to an interactive "Player" screen, and to the roster
+//      painted before the game runs, at 4x CPU slowdown on a Fast-3G network
+//      (median of cold loads);
 //   3. for taps on next, from the release's timestamp as the page receives it:
 //      the time to the new card's text on screen less the card's designed hide
 //      time (0.5 s), the time to the first visible response, and the longest
@@ -104,13 +105,23 @@ async function firstLoadBytes(browser, url) {
 }
 
 async function timeToPlayer(browser, url) {
-  const times = [];
+  const times = { ready: [], painted: [] };
   for (let i = 0; i < LOADS; ++i) {
     const { context, page: p } = await page(browser, { network: FAST_3G });
+    // When the first screen painted before the game runs is on the page.
+    await p.addInitScript(() => {
+      new MutationObserver((changes, observer) => {
+        if (!document.querySelector('[data-preview]')) return;
+        window.__painted = performance.now();
+        observer.disconnect();
+      }).observe(document, { childList: true, subtree: true });
+    });
     await p.goto(url, { waitUntil: 'commit' });
     await p.waitForSelector('body[data-ready="true"][data-screen="Player"]', { timeout: 120000 });
     await byName(p, 'fieldname').waitFor({ state: 'visible' });
-    times.push(await p.evaluate(() => performance.getEntriesByName('tovalo-ready')[0].startTime));
+    const t = await p.evaluate(() => ({ ready: performance.getEntriesByName('tovalo-ready')[0].startTime, painted: window.__painted }));
+    times.ready.push(t.ready);
+    if (t.painted !== undefined) times.painted.push(t.painted);
     await context.close();
   }
   return times;
@@ -302,7 +313,8 @@ try {
   else console.log('  the offline worker: not installed within 30 s');
 
   const loads = await timeToPlayer(browser, server.url);
-  console.log(`navigation to an interactive Player screen (4x CPU, Fast 3G, ${LOADS} cold loads): median ${ms(quantile(loads, 0.5))}, max ${ms(Math.max(...loads))}`);
+  console.log(`navigation to an interactive Player screen (4x CPU, Fast 3G, ${LOADS} cold loads): median ${ms(quantile(loads.ready, 0.5))}, max ${ms(Math.max(...loads.ready))}`);
+  console.log(`  the roster painted before the game runs: median ${ms(quantile(loads.painted, 0.5))} (${loads.painted.length} of ${LOADS} loads painted it)`);
 
   const taps = await tapLatency(browser, server.url);
   console.log(`tap on next, ${TAPS} taps at 4x CPU (frame 16.7 ms):`);

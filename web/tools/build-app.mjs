@@ -131,15 +131,16 @@ replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, 'app.css', css
 replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, 'look.js', look);
 replaceOrDrop(/[ \t]*<script type="module" src="main\.js"><\/script>\n?/, 'main.js', modules.entry);
 if (!fs.existsSync(path.join(out, 'manifest.webmanifest'))) html = html.replace(/[ \t]*<link rel="manifest"[^>]*>\n?/, '');
-// The page asks for these only after its script ran: start them with the page. The
-// modules first, all at once rather than one import after another, then the layouts the
-// first paint waits for, then the game: over HTTP/1.1 six requests go at a time, and the
-// first paint is the modules, the layouts and then the language the modules ask for.
+// The page asks for these only after its script ran: start them with the page. Over
+// HTTP/1.1 six requests go at a time and each waits a round trip: the game, the largest
+// and the last to arrive, goes in the first six (last, it came a second later on Fast
+// 3G); then the modules, all at once rather than one import after another, and the
+// layouts the first paint waits for.
 const preloads = [
-  ...modules.all.map((m) => `<link rel="modulepreload" href="${m}">`),
-  ...Object.values(files.layouts).map((l) => `<link rel="preload" href="${l}" as="fetch" crossorigin>`),
   `<link rel="preload" href="${files.wasm}" as="fetch" type="application/wasm" crossorigin>`,
   `<link rel="preload" href="${files.js}" as="script">`,
+  ...modules.all.map((m) => `<link rel="modulepreload" href="${m}">`),
+  ...Object.values(files.layouts).map((l) => `<link rel="preload" href="${l}" as="fetch" crossorigin>`),
 ];
 html = html.replace(/([ \t]*)<script type="application\/json" id="tovalo-files">/, (m, indent) => `${preloads.map((p) => indent + p).join('\n')}\n${m}`);
 const json = JSON.stringify(files).replace(/</g, '\\u003c');

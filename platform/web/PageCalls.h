@@ -49,6 +49,10 @@ inline val PrefsLoad() { return Call<val>("prefsLoad"); }
 inline bool PrefsWrite(const std::string& key, const std::string& type, const std::string& value) {
   return Call<bool>("prefsWrite", key, type, value);
 }
+// Adds to a stored text; false when there is none to add to, or the storage did not take it.
+inline bool PrefsAppend(const std::string& key, const std::string& suffix) {
+  return Call<bool>("prefsAppend", key, suffix);
+}
 inline void PrefsDelete(const std::string& key) { Call("prefsDelete", key); }
 
 // ---- Network ----

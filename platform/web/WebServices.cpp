@@ -3,6 +3,7 @@
 #include <emscripten/val.h>
 
 #include <string_view>
+#include <variant>
 
 #include "PageCalls.h"
 #include "game/core/ShippedLanguages.h"
@@ -59,9 +60,13 @@ void WebPreferenceStore::DeleteKey(std::string_view key) {
   Write(key);
 }
 
+// The done lists grow by one id a tap: only the id crosses, as long as the storage
+// holds the text it is added to (else it is written whole, as any other write).
 void WebPreferenceStore::AppendString(std::string_view key, std::string_view suffix) {
+  auto it = mem_.entries().find(key);
+  const bool held = it != mem_.entries().end() && std::holds_alternative<std::string>(it->second) && Kept(key);
   mem_.AppendString(key, suffix);
-  Write(key);
+  if (!held || !page::PrefsAppend(std::string(key), std::string(suffix))) Write(key);
 }
 
 // ---- Web requests -------------------------------------------------------------

@@ -5,7 +5,7 @@
 import { game, notifyPermission } from './frames.js';
 import {
   fetchAbort, fetchPost, keepAwake, languageFiles, notifyRefusal, notifyRemoveDelivered, notifyRemovePending, notifySchedule,
-  pageLanguage, preferredLanguages, prefsDelete, prefsLoad, prefsWrite, setOrientation, storedLanguage, storeLanguage,
+  pageLanguage, preferredLanguages, prefsAppend, prefsDelete, prefsLoad, prefsWrite, setOrientation, storedLanguage, storeLanguage,
 } from './services.js';
 import { captureElementStart, captureResult, captureStart, cardsShared, cardsShowLink, download, shareFile } from './share.js';
 import {
@@ -41,6 +41,7 @@ export const host = {
   // ---- Preferences: 'i' integers and 's' texts apart -----------------------------
   prefsLoad,
   prefsWrite,
+  prefsAppend,
   prefsDelete,
 
   // ---- Web -------------------------------------------------------------------------

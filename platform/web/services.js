@@ -113,6 +113,17 @@ export function prefsWrite(key, type, value) {
   return storageSet(PREF_PREFIX + key, type + value);
 }
 
+// A stored text that takes a suffix: only the suffix crosses from the game. False when
+// there is no such text here (the game then writes it whole) or the storage refused it.
+/**
+ * @param {string} key
+ * @param {string} suffix
+ */
+export function prefsAppend(key, suffix) {
+  const stored = storageGet(PREF_PREFIX + key);
+  return stored !== null && stored[0] === 's' && storageSet(PREF_PREFIX + key, stored + suffix);
+}
+
 /** @param {string} key */
 export function prefsDelete(key) {
   storageRemove(PREF_PREFIX + key);

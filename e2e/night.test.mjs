@@ -88,8 +88,13 @@ describe('Skip and who plays', () => {
           for (const name of ['Ann', 'Bob']) {
             const toggle = rowOf(page, name).locator('[data-name="btnsober"]');
             await toggle.focus();
+            // Space goes where the focus is: the toggle, not a row built again meanwhile.
+            await page.waitForFunction((n) => {
+              const el = document.activeElement;
+              return !!el && el.getAttribute('data-name') === 'btnsober' && el.closest('li').textContent.includes(n);
+            }, name);
             await page.keyboard.press('Space');
-            await page.waitForFunction((el) => el.getAttribute('aria-pressed') === 'true', await toggle.elementHandle());
+            await rowOf(page, name).locator('[data-name="btnsober"][aria-pressed="true"]').waitFor();
           }
         },
       });

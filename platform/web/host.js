@@ -1,6 +1,7 @@
 // window.tovaloHost: what the game asks of the browser. Exactly the calls of
-// platform/web/PageCalls.h and the view's verbs of Host.h's batch; `npm run lint`
-// (web/tools/check-page-calls.mjs) holds this object to them.
+// platform/web/PageCalls.h and Host.h's `apply`, whose batch holds the view's verbs
+// (view.js applies them); `npm run lint` (web/tools/check-page-calls.mjs) holds this
+// object to them.
 
 import { game, notifyPermission } from './frames.js';
 import {
@@ -8,31 +9,11 @@ import {
   pageLanguage, preferredLanguages, prefsAppend, prefsDelete, prefsLoad, prefsWrite, setOrientation, storedLanguage, storeLanguage,
 } from './services.js';
 import { captureElementStart, captureResult, captureStart, cardsShared, cardsShowLink, download, shareFile } from './share.js';
-import {
-  animBool, animState, animTrigger, apply, bind, create, destroy, focus, layoutTree, markControl, playAudio, screen,
-  setAttr, setColor, setDisabled, setHidden, setPicture, setText, setValue, setVolume,
-} from './view.js';
+import { apply, layoutTree, setVolume } from './view.js';
 
 export const host = {
   // ---- Layouts and the view (its verbs come in the frame's batch: apply) ----------
   layoutTree,
-  screen,
-  create,
-  bind,
-  destroy,
-  markControl,
-  setHidden,
-  setText,
-  setValue,
-  setDisabled,
-  setAttr,
-  focus,
-  setColor,
-  setPicture,
-  animBool,
-  animTrigger,
-  animState,
-  playAudio,
   apply,
   // The night's recap: its picture, shared or downloaded (share.js).
   captureElementStart,

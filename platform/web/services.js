@@ -133,18 +133,13 @@ export function prefsDelete(key) {
 /** @type {Map<number, AbortController>} */
 const transfers = new Map(); // id -> AbortController of a fetch under way
 
-// The body as UTF-8 text; null once it passes limit bytes (the read is cancelled).
+// All a stream's bytes; null once more than limit come (the read is cancelled).
 /**
- * @param {Response} r
+ * @param {ReadableStreamDefaultReader<Uint8Array<ArrayBuffer>>} reader
  * @param {number} limit
- * @returns {Promise<string | null>}
+ * @returns {Promise<Uint8Array<ArrayBuffer> | null>}
  */
-async function readText(r, limit) {
-  if (!r.body || typeof r.body.getReader !== 'function') {
-    const text = await r.text();
-    return new TextEncoder().encode(text).length > limit ? null : text;
-  }
-  const reader = r.body.getReader();
+export async function readUpTo(reader, limit) {
   const chunks = [];
   let total = 0;
   for (;;) {
@@ -163,7 +158,22 @@ async function readText(r, limit) {
     all.set(c, at);
     at += c.byteLength;
   }
-  return new TextDecoder().decode(all);
+  return all;
+}
+
+// The body as UTF-8 text; null once it passes limit bytes (the read is cancelled).
+/**
+ * @param {Response} r
+ * @param {number} limit
+ * @returns {Promise<string | null>}
+ */
+async function readText(r, limit) {
+  if (!r.body || typeof r.body.getReader !== 'function') {
+    const text = await r.text();
+    return new TextEncoder().encode(text).length > limit ? null : text;
+  }
+  const bytes = await readUpTo(r.body.getReader(), limit);
+  return bytes && new TextDecoder().decode(bytes);
 }
 
 // An answer longer than limit bytes is refused as soon as that shows: by its

@@ -2,7 +2,7 @@
 // the night's recap drawn on its own), a file shared or downloaded, and the group's
 // own cards' link and its QR code.
 
-import { files, loadScript } from './services.js';
+import { files, loadScript, readUpTo } from './services.js';
 import { elements } from './view.js';
 
 /**
@@ -19,6 +19,31 @@ let captureLib = null;
 let captureTicket = 0;
 /** @type {Map<number, CaptureResult>} */
 const captureResults = new Map();
+
+// html-to-image, loaded once, when first drawn with.
+function captureLibrary() {
+  captureLib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
+  return captureLib;
+}
+
+// A drawn canvas as the game takes a picture: RGB, rows from the top.
+/**
+ * @param {HTMLCanvasElement} canvas
+ * @returns {CaptureResult}
+ */
+function rgbOf(canvas) {
+  const { width, height } = canvas;
+  const context = canvas.getContext('2d');
+  if (!context) throw new Error('no 2D drawing on this page');
+  const rgba = context.getImageData(0, 0, width, height).data;
+  const rgb = new Uint8Array(width * height * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
+  return { failed: false, width, height, rgb };
+}
 
 // ---- Capture of the page into RGB, drawn by html-to-image ----------------------------
 // The screen as it is seen. A turned page is drawn upright (its own size, the
@@ -47,24 +72,13 @@ async function drawScreen(h2i) {
 export function captureStart() {
   const ticket = ++captureTicket;
   if (!capturing) {
-    const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
-    captureLib = lib;
-    capturing = lib
+    capturing = captureLibrary()
       .then((h2i) => {
         if (!h2i) throw new Error('the capture library did not load');
         return drawScreen(h2i);
       })
       .then((canvas) => {
-        const ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
-        const { width, height } = canvas;
-        const rgba = ctx.getImageData(0, 0, width, height).data;
-        const rgb = new Uint8Array(width * height * 3);
-        for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-          rgb[j] = rgba[i];
-          rgb[j + 1] = rgba[i + 1];
-          rgb[j + 2] = rgba[i + 2];
-        }
-        return { failed: false, width, height, rgb };
+        return rgbOf(canvas);
       })
       .catch((e) => {
         console.warn('[tovalo] capture failed:', e);
@@ -117,26 +131,14 @@ export function download(name, bytes) {
 export function captureElementStart(id) {
   const ticket = ++captureTicket;
   const el = elements.get(id);
-  const lib = captureLib || (files.capture ? loadScript(files.capture).then(() => window.htmlToImage) : Promise.reject(new Error('no capture library')));
-  captureLib = lib;
-  lib
+  captureLibrary()
     .then((h2i) => {
       if (!h2i) throw new Error('the capture library did not load');
       if (!el || !el.isConnected) throw new Error('the element to draw is not on the page');
       return h2i.toCanvas(el, { pixelRatio: 2, skipFonts: true });
     })
     .then((canvas) => {
-      const { width, height } = canvas;
-      const context = canvas.getContext('2d');
-      if (!context) throw new Error('no 2D drawing on this page');
-      const rgba = context.getImageData(0, 0, width, height).data;
-      const rgb = new Uint8Array(width * height * 3);
-      for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-        rgb[j] = rgba[i];
-        rgb[j + 1] = rgba[i + 1];
-        rgb[j + 2] = rgba[i + 2];
-      }
-      return /** @type {CaptureResult} */ ({ failed: false, width, height, rgb });
+      return rgbOf(canvas);
     })
     .catch((e) => {
       console.warn('[tovalo] capture failed:', e);
@@ -219,26 +221,7 @@ function fromBase64Url(text) {
  * @param {number} limit
  */
 async function throughStream(bytes, stream, limit) {
-  const reader = new Blob([bytes]).stream().pipeThrough(stream).getReader();
-  const chunks = [];
-  let total = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    total += value.byteLength;
-    if (total > limit) {
-      reader.cancel().catch(() => {});
-      return null;
-    }
-    chunks.push(value);
-  }
-  const all = new Uint8Array(total);
-  let at = 0;
-  for (const c of chunks) {
-    all.set(c, at);
-    at += c.byteLength;
-  }
-  return all;
+  return readUpTo(new Blob([bytes]).stream().pipeThrough(stream).getReader(), limit);
 }
 
 // Read once, before the game starts; the fragment is taken off the address so a

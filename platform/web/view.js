@@ -148,7 +148,7 @@ export function idOfControl(el) {
 }
 
 /** @param {string} name */
-export function screen(name) {
+function screen(name) {
   document.body.dataset.screen = name;
 }
 
@@ -159,7 +159,7 @@ export function screen(name) {
  * @param {ObjectId} beforeId 0: after its siblings
  * @param {boolean} copy a copy of a template, shown as any other object
  */
-export function create(id, key, parentId, beforeId, copy) {
+function create(id, key, parentId, beforeId, copy) {
   const el = document.importNode(pristine[key], true);
   if (copy) el.removeAttribute('data-template');
   // Sounds load when first played, not with the screen.
@@ -178,7 +178,7 @@ export function create(id, key, parentId, beforeId, copy) {
  * @param {ObjectId} id
  * @param {number} key
  */
-export function bind(rootId, id, key) {
+function bind(rootId, id, key) {
   const root = elements.get(rootId);
   const el = /** @type {HTMLElement | null | undefined} */ (root && root.querySelector(`[data-tv-key="${key}"]`));
   if (!el) return false;
@@ -187,7 +187,7 @@ export function bind(rootId, id, key) {
 }
 
 /** @param {ObjectId} id */
-export function destroy(id) {
+function destroy(id) {
   const el = elements.get(id);
   if (el) el.remove();
   elements.delete(id);
@@ -198,7 +198,7 @@ export function destroy(id) {
  * @param {boolean} isButton
  * @param {boolean} isInput
  */
-export function markControl(id, isButton, isInput) {
+function markControl(id, isButton, isInput) {
   const el = elements.get(id);
   if (!el) return;
   if (isButton) buttons.add(el);
@@ -209,7 +209,7 @@ export function markControl(id, isButton, isInput) {
  * @param {ObjectId} id
  * @param {boolean} hidden
  */
-export function setHidden(id, hidden) {
+function setHidden(id, hidden) {
   const el = elements.get(id);
   if (el && el.hidden !== hidden) el.hidden = hidden;
 }
@@ -218,7 +218,7 @@ export function setHidden(id, hidden) {
  * @param {ObjectId} id
  * @param {string} text rich text
  */
-export function setText(id, text) {
+function setText(id, text) {
   const el = elements.get(id);
   if (!el) return;
   if (el.firstElementChild === null || el.querySelector('[data-tv-key]') === null) {
@@ -234,7 +234,7 @@ export function setText(id, text) {
  * @param {ObjectId} id
  * @param {string} text
  */
-export function setValue(id, text) {
+function setValue(id, text) {
   const el = /** @type {HTMLInputElement | undefined} */ (elements.get(id));
   if (el && el.value !== text) el.value = text;
 }
@@ -243,7 +243,7 @@ export function setValue(id, text) {
  * @param {ObjectId} id
  * @param {boolean} disabled
  */
-export function setDisabled(id, disabled) {
+function setDisabled(id, disabled) {
   const el = elements.get(id);
   if (!el) return;
   if ('disabled' in el) el.disabled = disabled;
@@ -255,7 +255,7 @@ export function setDisabled(id, disabled) {
  * @param {string} name
  * @param {string} value
  */
-export function setAttr(id, name, value) {
+function setAttr(id, name, value) {
   const el = elements.get(id);
   if (el) el.setAttribute(name, value);
 }
@@ -264,7 +264,7 @@ export function setAttr(id, name, value) {
  * @param {ObjectId} id
  * @param {boolean} on
  */
-export function focus(id, on) {
+function focus(id, on) {
   const el = elements.get(id);
   if (!el) return;
   if (on) el.focus({ preventScroll: true });
@@ -275,7 +275,7 @@ export function focus(id, on) {
  * @param {ObjectId} id
  * @param {string} css
  */
-export function setColor(id, css) {
+function setColor(id, css) {
   const el = elements.get(id);
   if (el) el.style.backgroundColor = css;
 }
@@ -284,7 +284,7 @@ export function setColor(id, css) {
  * @param {ObjectId} id
  * @param {string} src '' for none
  */
-export function setPicture(id, src) {
+function setPicture(id, src) {
   const el = elements.get(id);
   if (!el) return;
   if (el.localName === 'img') {
@@ -300,7 +300,7 @@ export function setPicture(id, src) {
  * @param {string} name
  * @param {boolean} value
  */
-export function animBool(id, name, value) {
+function animBool(id, name, value) {
   const el = elements.get(id);
   if (el) el.classList.toggle(`anim-${name}`, value);
 }
@@ -309,7 +309,7 @@ export function animBool(id, name, value) {
  * @param {ObjectId} id
  * @param {string} name
  */
-export function animTrigger(id, name) {
+function animTrigger(id, name) {
   const el = elements.get(id);
   if (!el) return;
   const cls = `trigger-${name}`;
@@ -331,7 +331,7 @@ export function animTrigger(id, name) {
  * @param {ObjectId} id
  * @param {string} name
  */
-export function animState(id, name) {
+function animState(id, name) {
   const el = elements.get(id);
   if (!el) return;
   const cls = `state-${name}`;
@@ -342,7 +342,7 @@ export function animState(id, name) {
 }
 
 /** @param {ObjectId} id */
-export function playAudio(id) {
+function playAudio(id) {
   const el = /** @type {HTMLMediaElement | undefined} */ (elements.get(id));
   if (!el || typeof el.play !== 'function') return;
   el.volume = volume;

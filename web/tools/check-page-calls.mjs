@@ -1,7 +1,7 @@
-// The page–game contract, both halves: every call platform/web/PageCalls.h (and the
-// view's batch in Host.h) makes into the page is one that platform/web/host.js's
-// tovaloHost implements, and the page offers nothing the game does not call. The
-// view's verbs are also those that view.js's batch applies, no more and no fewer.
+// The page–game contract, both halves: every call platform/web/PageCalls.h and Host.h
+// make into the page is one that platform/web/host.js's tovaloHost implements, and the
+// page offers nothing the game does not call. The view's verbs, which cross only in
+// apply's batch, are those that view.js's batch applies, no more and no fewer.
 //   node web/tools/check-page-calls.mjs
 import fs from 'node:fs';
 
@@ -42,7 +42,9 @@ function compare(want, have, lacking, extra) {
   if (unused.length) console.error(`${extra}: ${unused.join(', ')}`);
   if (missing.length || unused.length) failed = true;
 }
-compare(called, offered, 'the game calls what the page does not offer', 'the page offers what the game never calls');
+// The batched verbs reach the page only inside apply's batch.
+const crossing = new Set([...called].filter((v) => !batched.has(v)));
+compare(crossing, offered, 'the game calls what the page does not offer', 'the page offers what the game never calls');
 compare(batched, applied, "the game's view batch holds verbs that view.js does not apply", 'view.js applies verbs the game never batches');
 if (called.size === 0 || batched.size === 0) {
   console.error('no call found in platform/web/PageCalls.h');

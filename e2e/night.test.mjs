@@ -85,6 +85,18 @@ describe('Skip and who plays', () => {
     await flow({}, async (page) => {
       await toCards(page, ['Ann', 'Bob'], {
         setup: async () => {
+          // From a field to the toggle before the game's next frame, as a quick
+          // thumb does: the focus stays on the toggle.
+          const focused = await page.evaluate(async () => {
+            const max = document.querySelector('[data-name="inputmax"]');
+            max.focus();
+            max.value = '2';
+            max.dispatchEvent(new Event('input', { bubbles: true }));
+            document.querySelector('[data-name="objparent"] li [data-name="btnsober"]').focus();
+            await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 100))));
+            return document.activeElement && document.activeElement.getAttribute('data-name');
+          });
+          assert.equal(focused, 'btnsober', 'the focus stays where it went');
           for (const name of ['Ann', 'Bob']) {
             const toggle = rowOf(page, name).locator('[data-name="btnsober"]');
             await toggle.focus();

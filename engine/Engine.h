@@ -83,6 +83,9 @@ class Engine {
   Orientation orientation() const { return orientation_; }
   GameObject* focused() const { return focused_; }
   void SetFocus(GameObject* object);
+  // The view's own focus moved (a tap, a key): the engine follows without telling
+  // the view back, which by then may have moved on again.
+  void FollowViewFocus(GameObject* object) { focused_ = object; }
 
   // Layout faults met while loading or looking up objects: a missing object,
   // a control bound to a handler nobody has, an unknown component type.

@@ -22,6 +22,15 @@ class Recorder : public Component {
   }
 };
 
+// The focus changes the engine sends to the view, as "name=on".
+class FocusView : public ViewSink {
+ public:
+  void OnViewChange(GameObject& o, const ViewEvent& e) override {
+    if (e.change == ViewChange::Focus) sent.push_back(o.name() + (e.value ? "=on" : "=off"));
+  }
+  std::vector<std::string> sent;
+};
+
 }  // namespace
 
 TEST(PageBridge, AFramesEventsReachTheirHandlersInThePagesOrder) {
@@ -37,6 +46,8 @@ TEST(PageBridge, AFramesEventsReachTheirHandlersInThePagesOrder) {
   Engine engine(platform.services(), layouts, registry);
   engine.LoadScreen("S");
   engine.Frame(0.016);
+  FocusView view;
+  engine.SetViewSink(&view);
   GameObject* field = engine.Find("field");
   GameObject* add = engine.Find("add");
   auto lookup = [&](double id) -> GameObject* {
@@ -62,6 +73,8 @@ TEST(PageBridge, AFramesEventsReachTheirHandlersInThePagesOrder) {
       << "each handler in the page's order; an object no longer there is passed over";
   EXPECT_EQ(field->input()->text(), "Ann 2") << "the field's last text, typed before its change";
   EXPECT_EQ(engine.focused(), nullptr) << "focused, then left";
+  // Told back, a focus the page reported late would pull it from where the user went since.
+  EXPECT_EQ(view.sent, std::vector<std::string>{}) << "the page's own focus is not sent back to it";
   EXPECT_EQ(permissions, (std::vector<std::pair<int, bool>>{{7, true}}));
   g_calls = nullptr;
 }

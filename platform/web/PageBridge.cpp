@@ -59,9 +59,9 @@ void DispatchPageEvents(Engine& engine, const std::vector<PageEvent>& events, co
     } else if (e.type == "submit") {
       if (o->input()) o->input()->Submit();
     } else if (e.type == "focus") {
-      if (engine.focused() != o) engine.SetFocus(o);
+      engine.FollowViewFocus(o);
     } else if (e.type == "blur") {
-      if (engine.focused() == o) engine.SetFocus(nullptr);
+      if (engine.focused() == o) engine.FollowViewFocus(nullptr);
     }
   }
 }

@@ -27,22 +27,62 @@
   }
 
   // Largest size in [lo, hi], to half a pixel, at which the text fits; null if none.
+  // Every probe is a layout: the search walks out from a guess near the answer until
+  // it has a size that fits and one that does not, then halves between them.
   /**
    * @param {HTMLElement} el
    * @param {number} lo
    * @param {number} hi
+   * @param {number} guess
    * @returns {number | null}
    */
-  function largestFit(el, lo, hi) {
-    setSize(el, lo);
-    if (!fits(el)) return null;
-    while (hi - lo > 0.5) {
-      const mid = (lo + hi) / 2;
-      setSize(el, mid);
-      if (fits(el)) lo = mid;
-      else hi = mid;
+  function largestFit(el, lo, hi, guess) {
+    /** @param {number} px */
+    const probe = (px) => {
+      setSize(el, px);
+      return fits(el);
+    };
+    const first = Math.min(hi, Math.max(lo, Math.floor(guess * 2) / 2));
+    let step = Math.max(0.5, first * 0.08);
+    let yes = -Infinity; // the largest size seen to fit
+    let no = Infinity; // the smallest size seen not to
+    if (probe(first)) {
+      yes = first;
+      for (let up = first + step; no === Infinity; up += step, step *= 2) {
+        if (up >= hi) {
+          if (probe(hi)) return hi;
+          no = hi;
+        } else if (probe(up)) yes = up;
+        else no = up;
+      }
+    } else {
+      no = first;
+      for (let down = first - step; yes === -Infinity; down -= step, step *= 2) {
+        if (down <= lo) {
+          if (!probe(lo)) return null;
+          yes = lo;
+        } else if (probe(down)) yes = down;
+        else no = down;
+      }
     }
-    return Math.floor(lo * 2) / 2;
+    while (no - yes > 0.5) {
+      const mid = (yes + no) / 2;
+      if (probe(mid)) yes = mid;
+      else no = mid;
+    }
+    return Math.floor(yes * 2) / 2;
+  }
+
+  // A size near the one at which the text fits: a wrapped text's height grows with
+  // the square of its size, a word too wide for its box with the size itself.
+  /**
+   * @param {HTMLElement} el
+   * @param {number} px the size it was measured at
+   */
+  function guessFit(el, px) {
+    const tall = el.clientHeight / Math.max(el.scrollHeight, 1);
+    const wide = el.clientWidth / Math.max(el.scrollWidth, 1);
+    return px * Math.min(Math.sqrt(Math.min(tall, 1)), Math.min(wide, 1));
   }
 
   // Shrinks the text from the size the style sheet gives until it fits its box.
@@ -54,10 +94,11 @@
     if (el.clientWidth === 0 || el.clientHeight === 0) return; // not laid out now; refit on resize
     if (fits(el)) return;
     const max = parseFloat(getComputedStyle(el).fontSize) || 32;
-    let size = largestFit(el, LAST_PX, max);
+    let size = largestFit(el, LAST_PX, max, guessFit(el, max));
     if (size === null || size < COMFORT_PX) {
       el.setAttribute("data-fit", "break");
-      const broken = largestFit(el, LAST_PX, max);
+      setSize(el, max);
+      const broken = largestFit(el, LAST_PX, max, guessFit(el, max));
       if (broken !== null && (size === null || broken >= size * 1.2)) size = broken;
       else el.removeAttribute("data-fit");
     }
@@ -81,14 +122,19 @@
     })
     : null;
 
-  /** @param {HTMLElement} el */
+  // Watches a text's box and fits the text; false if it was watched already.
+  /**
+   * @param {HTMLElement} el
+   * @returns {boolean}
+   */
   function adopt(el) {
-    if (cardTexts.has(el)) return;
+    if (cardTexts.has(el)) return false;
     // The card's box, not the text's: the text's own box follows its content.
     const box = el.parentElement;
     cardTexts.set(el, box);
     if (resizeWatch && box) resizeWatch.observe(box);
     fit(el);
+    return true;
   }
 
   function forget() {
@@ -210,10 +256,7 @@
       if (el) refit.add(el);
     }
     for (const el of classChanged) showExpanded(el);
-    for (const el of refit) {
-      adopt(el);
-      fit(el);
-    }
+    for (const el of refit) if (!adopt(el)) fit(el);
     if (screenChanged || awakeChanged || added) syncWakeLock();
     // Rows that come with their screen are there from its first paint: only a
     // row added later comes in (a stored roster may hold thousands).

@@ -3,10 +3,11 @@
 // (view.js applies them); `npm run lint` (web/tools/check-page-calls.mjs) holds this
 // object to them.
 
+import { preferredLanguages } from './first.js';
 import { game, notifyPermission } from './frames.js';
 import {
   fetchAbort, fetchPost, keepAwake, languageFiles, notifyRefusal, notifyRemoveDelivered, notifyRemovePending, notifySchedule,
-  pageLanguage, preferredLanguages, prefsAppend, prefsDelete, prefsLoad, prefsWrite, setOrientation, storedLanguage, storeLanguage,
+  pageLanguage, prefsAppend, prefsDelete, prefsLoad, prefsWrite, setOrientation, storedLanguage, storeLanguage,
 } from './services.js';
 import { captureElementStart, captureResult, captureStart, cardsShared, cardsShowLink, download, shareFile } from './share.js';
 import { apply, layoutTree, setVolume } from './view.js';

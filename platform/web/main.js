@@ -5,7 +5,8 @@
 
 import { host } from './host.js';
 import { game, press, pump, queue, setGame, soon, tick } from './frames.js';
-import { armReminders, fetchText, files, firstLanguage, languageTexts, loadOtherLanguages, loadScript, PREF_PREFIX, storageGet } from './services.js';
+import { files, firstLanguageText, layoutsInPage } from './first.js';
+import { armReminders, languageTexts, loadOtherLanguages, loadScript, PREF_PREFIX, storageGet } from './services.js';
 import { readSharedCards } from './share.js';
 import { fail, idOfControl, inPreview, inputs, layoutTexts, painted, richText } from './view.js';
 
@@ -157,17 +158,14 @@ async function boot() {
     return;
   }
   try {
-    // The language the game starts in comes with the layouts; the others follow the start.
-    const first = firstLanguage();
-    const layoutsHere = Promise.all(Object.entries(files.layouts).map(async ([name, path]) => { layoutTexts[name] = await fetchText(path); }));
-    const languageHere = fetchText(files.languages[first]).then((text) => { languageTexts[first] = text; }, async (e) => {
-      if (first === 'English' || !files.languages.English) throw e;
-      languageTexts.English = await fetchText(files.languages.English);
+    // The language the game starts in is on its way since the page's first module ran.
+    Object.assign(layoutTexts, layoutsInPage);
+    const languageHere = firstLanguageText.then(([name, text]) => {
+      languageTexts[name] = text;
+      return text;
     });
-    Promise.all([layoutsHere, languageHere])
-      .then(() => paintPreview(files.first, languageTexts[first] || languageTexts.English))
-      .catch(() => {});
-    const [, , create] = await Promise.all([layoutsHere, languageHere, loadScript(files.js).then(() => window.createTovalo)]);
+    languageHere.then((text) => paintPreview(files.first, text)).catch(() => {});
+    const [, create] = await Promise.all([languageHere, loadScript(files.js).then(() => window.createTovalo)]);
     if (typeof create !== 'function') throw new Error('the game script did not load');
     await readSharedCards();
     const started = await create({

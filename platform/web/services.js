@@ -1,7 +1,8 @@
-// The services, the page's half of WebServices.cpp: the build's files and loading
-// them, localStorage and the preferences, the game's web posts, the languages, the
-// reminders and the display.
+// The services, the page's half of WebServices.cpp: loading scripts, localStorage and
+// the preferences, the game's web posts, the languages after the first (first.js has
+// that one), the reminders and the display.
 
+import { fetchText, files, LANGUAGE_KEY } from './first.js';
 import { game, stopped } from './frames.js';
 
 /**
@@ -9,20 +10,7 @@ import { game, stopped } from './frames.js';
  * @typedef {{ id: number, title: string, body: string, due: number }} Reminder
  */
 
-const LANGUAGE_KEY = 'tovalo.language';
 const REMINDER_KEY = 'tovalo.reminders';
-
-// ---- The app's files by content name, as the build wrote them into the page -------
-const filesTag = document.getElementById('tovalo-files');
-/** @type {{ js: string, wasm: string, capture?: string, qrcode?: string, first: string, layouts: Record<string, string>, languages: Record<string, string>, browser: Record<string, string> }} */
-export const files = JSON.parse((filesTag && filesTag.textContent) || '{}');
-
-/** @param {string} path */
-export async function fetchText(path) {
-  const r = await fetch(path);
-  if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);
-  return r.text();
-}
 
 /** @param {string} src */
 export function loadScript(src) {
@@ -221,7 +209,7 @@ export function fetchAbort(id) {
   if (control) control.abort();
 }
 
-// ---- Languages: the first with the layouts, the others in idle time after the start --
+// ---- Languages: the others in idle time after the start ----------------------------
 // Each language's file by name; '' while it is on its way.
 /** @type {Record<string, string>} */
 export const languageTexts = {};
@@ -242,22 +230,6 @@ export function storeLanguage(name) {
 /** @param {string} code */
 export function pageLanguage(code) {
   document.documentElement.lang = code;
-}
-
-export function preferredLanguages() {
-  return navigator.languages && navigator.languages.length ? [...navigator.languages] : [navigator.language || 'en'];
-}
-
-// The language the game will pick at its start (WebLocalization does the same):
-// the one chosen here before, else the browser's first that the app has, else English.
-export function firstLanguage() {
-  const stored = storageGet(LANGUAGE_KEY);
-  if (stored && files.languages[stored]) return stored;
-  for (const tag of preferredLanguages()) {
-    const name = files.browser[String(tag).split('-')[0].toLowerCase()];
-    if (name && files.languages[name]) return name;
-  }
-  return files.languages.English ? 'English' : Object.keys(files.languages)[0];
 }
 
 // The picker offers each language once it is here (the list grows while open).

@@ -2,7 +2,8 @@
 // the night's recap drawn on its own), a file shared or downloaded, and the group's
 // own cards' link and its QR code.
 
-import { files, loadScript, readUpTo } from './services.js';
+import { files } from './first.js';
+import { loadScript, readUpTo } from './services.js';
 import { elements } from './view.js';
 
 /**

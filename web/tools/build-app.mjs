@@ -39,7 +39,7 @@ function hashed(file, dir = '') {
   return dir ? `${dir}/${name}` : name;
 }
 
-const files = { layouts: {}, languages: {} };
+const files = { languages: {} };
 files.js = hashed(args.js);
 files.wasm = hashed(args.wasm);
 
@@ -72,7 +72,8 @@ function hashModules(dir, entry, outDir) {
   visit(entry, 'index.html');
   const unused = Object.keys(sources).filter((f) => !named[f]);
   if (unused.length) throw new Error(`modules that nothing imports: ${unused.join(', ')}`);
-  return { entry: `${outDir}/${named[entry]}`, all: Object.values(named).map((n) => `${outDir}/${n}`) };
+  const at = (file) => `${outDir}/${named[file]}`;
+  return { at, entry: at(entry), all: Object.values(named).map((n) => `${outDir}/${n}`) };
 }
 let modules;
 try {
@@ -82,8 +83,11 @@ try {
   process.exit(2);
 }
 
+// The layouts go in the page itself: the first screen is painted from its layout,
+// and a request of its own waited its turn behind the game's files (Fast 3G: a second).
+const layouts = {};
 for (const f of fs.readdirSync(path.join(src, 'layout')).sort()) {
-  if (f.endsWith('.html')) files.layouts[path.basename(f, '.html')] = hashed(path.join(src, 'layout', f), 'layout');
+  if (f.endsWith('.html')) layouts[path.basename(f, '.html')] = fs.readFileSync(path.join(src, 'layout', f), 'utf8');
 }
 for (const name of LANGUAGES) {
   const f = path.join(src, 'i18n', `${name}.json`);
@@ -95,7 +99,7 @@ files.browser = {};
 for (const l of JSON.parse(fs.readFileSync(path.join(src, 'languages.json'), 'utf8'))) {
   if (files.languages[l.name]) for (const code of l.browser) files.browser[code] = l.name;
 }
-if (!files.layouts[args['first-screen']]) {
+if (layouts[args['first-screen']] === undefined) {
   console.error(`build-app: the first screen "${args['first-screen']}" has no layout/${args['first-screen']}.html`);
   process.exit(2);
 }
@@ -130,21 +134,22 @@ const replaceOrDrop = (pattern, plain, name) => {
 replaceOrDrop(/[ \t]*<link rel="stylesheet" href="app\.css">\n?/, 'app.css', css);
 replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, 'look.js', look);
 replaceOrDrop(/[ \t]*<script type="module" src="main\.js"><\/script>\n?/, 'main.js', modules.entry);
+replaceOrDrop(/[ \t]*<script type="module" async src="first\.js"><\/script>\n?/, 'first.js', modules.at('first.js'));
 if (!fs.existsSync(path.join(out, 'manifest.webmanifest'))) html = html.replace(/[ \t]*<link rel="manifest"[^>]*>\n?/, '');
 // The page asks for these only after its script ran: start them with the page. Over
 // HTTP/1.1 six requests go at a time and each waits a round trip: the game, the largest
 // and the last to arrive, goes in the first six (last, it came a second later on Fast
-// 3G); then the modules, all at once rather than one import after another, and the
-// layouts the first paint waits for.
+// 3G); then the modules, all at once rather than one import after another.
 const preloads = [
   `<link rel="preload" href="${files.wasm}" as="fetch" type="application/wasm" crossorigin>`,
   `<link rel="preload" href="${files.js}" as="script">`,
-  ...modules.all.map((m) => `<link rel="modulepreload" href="${m}">`),
-  ...Object.values(files.layouts).map((l) => `<link rel="preload" href="${l}" as="fetch" crossorigin>`),
+  ...modules.all.filter((m) => m !== modules.at('first.js')).map((m) => `<link rel="modulepreload" href="${m}">`),
 ];
-html = html.replace(/([ \t]*)<script type="application\/json" id="tovalo-files">/, (m, indent) => `${preloads.map((p) => indent + p).join('\n')}\n${m}`);
-const json = JSON.stringify(files).replace(/</g, '\\u003c');
-html = html.replace('<script type="application/json" id="tovalo-files">{}</script>', `<script type="application/json" id="tovalo-files">${json}</script>`);
+html = html.replace(/([ \t]*)<script type="module" src="page\//, (m, indent) => `${preloads.map((p) => indent + p).join('\n')}\n${m}`);
+// Data, not script: "</" is escaped so no text of it can end its tag.
+const inJson = (value) => JSON.stringify(value).replace(/</g, '\\u003c');
+html = html.replace('<script type="application/json" id="tovalo-files">{}</script>', () => `<script type="application/json" id="tovalo-files">${inJson(files)}</script>`);
+html = html.replace('<script type="application/json" id="tovalo-layouts">{}</script>', () => `<script type="application/json" id="tovalo-layouts">${inJson(layouts)}</script>`);
 fs.writeFileSync(path.join(out, 'index.html'), html);
 
 const finish = path.join(src, 'web/tools/finish-app.mjs');

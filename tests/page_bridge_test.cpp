@@ -22,6 +22,19 @@ class Recorder : public Component {
   }
 };
 
+// A press that hides something for half a second, as the next card does.
+class Hider : public Component {
+ public:
+  explicit Hider(GameObject& o) : Component(o) {
+    Handler("hide", [this](const HandlerArgs&) { StartCoroutine(Hide()); });
+  }
+  Routine Hide() {
+    co_await WaitForSeconds(0.5);
+    ++shown;
+  }
+  int shown = 0;
+};
+
 // The focus changes the engine sends to the view, as "name=on".
 class FocusView : public ViewSink {
  public:
@@ -93,6 +106,9 @@ TEST(PageBridge, WhatIsNotAnEventListIsRefusedAndABadEntryLeftOut) {
       {"[[\"click\",null,\"\"],[\"click\",2,\"\"]]", 1, true},  // an element the page had no id for
       {"[[\"click\",1]]", 0, true},
       {"[[\"input\",3,\"\\u00e9\\ud83c\\udf7b\"]]", 1, false},
+      {"[[\"click\",1,\"\",-0.02]]", 1, false},  // with its moment
+      {"[[\"click\",1,\"\",\"soon\"]]", 0, true},
+      {"[[\"click\",1,\"\",0,0]]", 0, true},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -117,4 +133,41 @@ TEST(PageBridge, AFramesViewChangesLeaveInOrderAsOneText) {
             R"(["setText",5.0,"cut �"]])");
   EXPECT_TRUE(batch.empty()) << "taken once";
   EXPECT_EQ(batch.Take(), "[]");
+}
+
+TEST(PageBridge, APressStartsItsWaitsAtTheMomentItHappened) {
+  fake::Platform platform;
+  InlineLayouts layouts;
+  ComponentRegistry registry;
+  registry.Add<Hider>("Hider");
+  layouts.html = {{"S", R"X(<body><div data-name="root" data-component="Hider">
+      <button data-name="next" data-click="hide">Next</button></div></body>)X"}};
+  Engine engine(platform.services(), layouts, registry);
+  engine.LoadScreen("S");
+  engine.Frame(1.0);
+  const std::string next = std::to_string(engine.Find("next")->id());
+  auto lookup = [&](double) { return engine.Find("next"); };
+  struct Case {
+    const char* at;  // the press, in seconds from the last frame
+    double wakeIn;   // after a frame of 0.02 s
+  };
+  const Case cases[] = {
+      {"", 0.48},         // no moment: the frame's start
+      {",-0.1", 0.38},    // heard a tenth of a second late
+      {",0.01", 0.49},    // between the frames
+      {",-9", 0.23},      // at most a quarter second back
+      {",0.5", 0.5},      // never past the frame's end
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto events = ReadPageEvents(R"([["click",)" + next + R"(,"")" + c.at + "]]", error);
+    ASSERT_EQ(events.size(), 1u) << c.at << ": " << error;
+    const double before = engine.time();
+    DispatchPageEvents(engine, events, {lookup, nullptr}, 0.02);
+    EXPECT_DOUBLE_EQ(engine.time(), before) << "the clock is the frame's again";
+    engine.Frame(0.02);
+    EXPECT_NEAR(engine.scheduler().NextWakeIn(), c.wakeIn, 1e-9) << c.at;
+    engine.Frame(1.0);  // the hide ends before the next case
+  }
+  EXPECT_EQ(engine.Find("root")->GetComponent<Hider>()->shown, 5);
 }

@@ -72,7 +72,8 @@ void Frame(double seconds, std::string eventsJson) {
   app->keyboard.BeginFrame(KeysOf(events));
   DispatchPageEvents(*app->engine, events,
                      {[](double id) { return app->view.Lookup(id); },
-                      [](int ticket, bool granted) { app->notifications.Answer(ticket, granted); }});
+                      [](int ticket, bool granted) { app->notifications.Answer(ticket, granted); }},
+                     seconds);
   app->engine->Frame(seconds);
   FlushView();
 }

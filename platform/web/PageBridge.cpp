@@ -1,5 +1,7 @@
 #include "PageBridge.h"
 
+#include <algorithm>
+
 namespace tovalo::web {
 
 using nlohmann::json;
@@ -16,7 +18,8 @@ std::vector<PageEvent> ReadPageEvents(std::string_view text, std::string& error)
   out.reserve(list.size());
   for (const json& e : list) {
     // One event the page could not name is dropped, not the frame's others.
-    if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_number()) {
+    if (!e.is_array() || e.size() < 3 || e.size() > 4 || !e[0].is_string() || !e[1].is_number() ||
+        (e.size() == 4 && !e[3].is_number())) {
       error =
           "page events: an entry is not [type, id, value]: " + e.dump(-1, ' ', false, json::error_handler_t::replace);
       continue;
@@ -28,6 +31,7 @@ std::vector<PageEvent> ReadPageEvents(std::string_view text, std::string& error)
       event.text = e[2].get<std::string>();
     else if (e[2].is_boolean())
       event.granted = e[2].get<bool>();
+    if (e.size() == 4) event.at = e[3].get<double>();
     out.push_back(std::move(event));
   }
   return out;
@@ -40,9 +44,14 @@ std::set<char> KeysOf(const std::vector<PageEvent>& events) {
   return keys;
 }
 
-void DispatchPageEvents(Engine& engine, const std::vector<PageEvent>& events, const PageEventTargets& targets) {
+void DispatchPageEvents(Engine& engine, const std::vector<PageEvent>& events, const PageEventTargets& targets,
+                        double frameSeconds) {
+  Scheduler& clock = engine.scheduler();
+  const double frameStart = clock.time();
   for (const PageEvent& e : events) {
     if (e.type == "key") continue;
+    const double at = std::clamp(e.at, -kMaxEventAgeSeconds, std::max(frameSeconds, 0.0));
+    clock.SetTime(std::max(frameStart + at, 0.0));
     if (e.type == "permission") {
       if (targets.permission) targets.permission(static_cast<int>(e.id), e.granted);
       continue;
@@ -64,6 +73,7 @@ void DispatchPageEvents(Engine& engine, const std::vector<PageEvent>& events, co
       if (engine.focused() == o) engine.FollowViewFocus(nullptr);
     }
   }
+  clock.SetTime(frameStart);
 }
 
 std::string ViewBatch::Take() {

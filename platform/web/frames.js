@@ -8,8 +8,10 @@ import { buttons, fail, idOfControl, inPreview, inputs } from './view.js';
 /**
  * What the page tells the game at its next frame (platform/web/Main.cpp reads it):
  * a control pressed, a field's text, its edit ended or submitted, its focus; a key
- * typed outside a field; the answer to a permission question, by its token.
- * @typedef {['click' | 'change' | 'submit' | 'focus' | 'blur', ObjectId, ''] | ['input', ObjectId, string] | ['key', 0, string] | ['permission', number, boolean]} PageEvent
+ * typed outside a field; the answer to a permission question, by its token. A press
+ * and an Enter carry the seconds from the last frame to the moment they happened: the
+ * game starts what they set going then (a card hidden for half a second from the tap).
+ * @typedef {['click' | 'submit', ObjectId, '', number] | ['click' | 'change' | 'submit' | 'focus' | 'blur', ObjectId, ''] | ['input', ObjectId, string] | ['key', 0, string] | ['permission', number, boolean]} PageEvent
  */
 /** @import { ObjectId } from './view.js' */
 
@@ -31,6 +33,12 @@ export function setGame(started) {
 /** @param {PageEvent} event */
 export function queue(event) {
   events.push(event);
+}
+
+// Seconds from the last frame to an event's timestamp (the clock of the frames).
+/** @param {number} timeStamp */
+export function sinceLastFrame(timeStamp) {
+  return last === null ? 0 : (timeStamp - last) / 1000;
 }
 
 /** @param {number} t */
@@ -142,11 +150,14 @@ function controlOf(target, set) {
 let pressed = null;
 let releasedAt = -Infinity;
 
-/** @param {HTMLElement | null} el */
-export function press(el) {
+/**
+ * @param {HTMLElement | null} el
+ * @param {number} [timeStamp] the event's, when a person pressed it just now
+ */
+export function press(el, timeStamp) {
   if (!el || /** @type {HTMLButtonElement} */ (el).disabled) return;
   askPermissionAt(el);
-  queue(['click', idOfControl(el), '']);
+  queue(timeStamp === undefined ? ['click', idOfControl(el), ''] : ['click', idOfControl(el), '', sinceLastFrame(timeStamp)]);
   soon();
 }
 
@@ -167,7 +178,7 @@ document.addEventListener('pointerup', (e) => {
   if (!e.isPrimary) return;
   const el = controlOf(e.target, buttons);
   releasedAt = e.timeStamp;
-  if (el && el === pressed) press(el);
+  if (el && el === pressed) press(el, e.timeStamp);
   pressed = null;
 });
 document.addEventListener('click', (e) => {
@@ -177,7 +188,7 @@ document.addEventListener('click', (e) => {
     releasedAt = -Infinity;
     return;
   }
-  press(controlOf(e.target, buttons));
+  press(controlOf(e.target, buttons), e.timeStamp);
 });
 
 // ---- The fields' events and the keys typed outside them ------------------------------
@@ -208,7 +219,7 @@ document.addEventListener('keydown', (e) => {
   if (e.key === 'Enter' && inputs.has(el) && !e.isComposing) {
     e.preventDefault();
     queue(['input', idOfControl(el), el.value]);
-    queue(['submit', idOfControl(el), '']);
+    queue(['submit', idOfControl(el), '', sinceLastFrame(e.timeStamp)]);
     // A field whose edit ends on change gives the focus up, so the change event
     // ends the edit; the name field keeps it for the next name.
     if (el.hasAttribute('data-change')) el.blur();

@@ -22,7 +22,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { addPlayers, appDir, byName, launchBrowser, nextCard, openApp, PHONE, setSips, startServer, waitForCard } from '../../e2e/support.mjs';
+import { addPlayers, appDir, byName, confirmWarningPanel, launchBrowser, nextCard, openApp, PHONE, setSips, startServer, waitForCard } from '../../e2e/support.mjs';
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(`--${name}`);
@@ -230,20 +230,24 @@ const FLOOR_JS = `document.querySelector('[data-name="btnadd"]').addEventListene
   document.querySelector('[data-name="objparent"]').append(li);
 });`;
 
-// Navigation to a row made by a typed name and a tap on add, with the network's round trips.
-async function timeToFirstRow(browser, url, { warning }) {
+// Navigation to a row made by a typed name and a tap on add, with the network's round
+// trips, typed as a person would: as soon as the field shows (the app's may be the
+// roster painted before the game runs, which keeps what is typed and pressed there),
+// not at the load event, which waits for fonts and pictures the steps do not need.
+async function timeToFirstRow(browser, url, { app }) {
   const times = [];
   for (let i = 0; i < LOADS; ++i) {
     const { context, page: p } = await page(browser, { network: FAST_3G });
     const start = Date.now();
-    if (warning) {
-      await openApp(p, url);  // a first start: the adults-only warning is accepted first
-    } else {
-      await p.goto(url);  // its script has run once the page has loaded, as the app's has
-    }
+    await p.goto(url, { waitUntil: 'commit' });
+    await byName(p, 'fieldname').waitFor({ state: 'visible', timeout: 60000 });
+    // The app on a first start: the adults-only warning is accepted first. The floor's
+    // field works once its script has run.
+    if (app) await confirmWarningPanel(p);
+    else await p.waitForLoadState('domcontentloaded');
     await byName(p, 'fieldname').fill('Ann');
     await byName(p, 'btnadd').tap();
-    await p.locator('[data-name="objparent"] .roster-row').first().waitFor({ state: 'visible' });
+    await p.locator('[data-name="objparent"] .roster-row').first().waitFor({ state: 'visible', timeout: 60000 });
     times.push(Date.now() - start);
     await context.close();
   }
@@ -323,8 +327,8 @@ try {
   console.log(`  chromium's touch, press to release (not counted): median ${ms(quantile(taps.clicks, 0.5))}, p95 ${ms(quantile(taps.clicks, 0.95))}`);
   console.log(`  longest task during a card change:             median ${ms(quantile(taps.tasks, 0.5))}, p95 ${ms(quantile(taps.tasks, 0.95))}`);
 
-  const app = await timeToFirstRow(browser, `${server.url}/`, { warning: true });
-  const floor = await timeToFirstRow(browser, `${server.url}/floor.html`, { warning: false });
+  const app = await timeToFirstRow(browser, `${server.url}/`, { app: true });
+  const floor = await timeToFirstRow(browser, `${server.url}/floor.html`, { app: false });
   console.log(`navigation to a first roster row (a name typed, add tapped; 4x CPU, Fast 3G, ${LOADS} cold loads):`);
   console.log(`  the app: median ${ms(quantile(app, 0.5))}; a 2 KB page (floor): median ${ms(quantile(floor, 0.5))}; beyond the floor: ${ms(quantile(app, 0.5) - quantile(floor, 0.5))}`);
 

@@ -162,6 +162,25 @@ describe('Tovalo in a phone browser', () => {
     });
   });
 
+  test('the warning painted before the game runs stands still, and does not come in again when the game takes over', async () => {
+    const atStart = () => window.addEventListener('tovalo-ready', () => {
+      const card = document.querySelector('[data-name="objwarning"] .popup-card');
+      window.__warningAtStart = card ? getComputedStyle(card).opacity : 'none';
+    });
+    await flow({ initScripts: [atStart] }, async (page) => {
+      let release;
+      const held = new Promise((resolve) => { release = resolve; });
+      await page.route(/\/tovalo\.[0-9a-f]+\.js$/, async (route) => { await held; await route.continue(); });
+      await page.goto(server.url, { waitUntil: 'commit' });
+      const card = page.locator('[data-preview] [data-name="objwarning"] .popup-card');
+      await card.waitFor({ state: 'visible' });
+      assert.equal(await card.evaluate((el) => el.getAnimations().length), 0, 'the painted panel plays nothing');
+      release();
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.equal(await page.evaluate(() => window.__warningAtStart), '1', 'the game\'s panel is there as the painted one was');
+    });
+  });
+
   test('the roster and the sip range survive a reload', async () => {
     await flow({}, async (page) => {
       await openApp(page, server.url);

@@ -1,10 +1,14 @@
 // The page's first module: index.html runs it the moment it arrives, before the
 // others, and they import this same one. The build's files, the screens' layouts,
-// and the text of the language the game starts in, asked for at once: asked for by
-// main.js, it waited for every other module first (Fast 3G: a round trip, 0.6 s).
-// Nothing here may import: it would wait for what it imports.
+// the text of the language the game starts in, asked for at once (asked for by
+// main.js, it waited for every other module first: on Fast 3G a round trip, 0.6 s),
+// and the first screen painted before the game runs, from its layout and the terms
+// of it that the page carries, as soon as the page is parsed: the roster shows while
+// the rest of the page and the game load. Nothing here may import: it would wait
+// for what it imports.
 
 export const LANGUAGE_KEY = 'tovalo.language';
+export const PREF_PREFIX = 'tovalo.pref.';
 
 /** @param {string} id */
 function jsonIn(id) {
@@ -17,6 +21,9 @@ function jsonIn(id) {
 export const files = jsonIn('tovalo-files');
 /** @type {Record<string, string>} */
 export const layoutsInPage = jsonIn('tovalo-layouts');
+// The first screen's terms in each language, by language name.
+/** @type {Record<string, Record<string, unknown>>} */
+const firstTerms = jsonIn('tovalo-first-terms');
 
 /** @param {string} path */
 export async function fetchText(path) {
@@ -32,13 +39,18 @@ export function preferredLanguages() {
 
 // The language the game will pick at its start (WebLocalization does the same):
 // the one chosen here before, else the browser's first that the app has, else English.
-export function firstLanguage() {
-  let stored = null;
+// A storage that throws is the services' to report: here it holds nothing.
+/** @param {string} key */
+function storedValue(key) {
   try {
-    stored = window.localStorage.getItem(LANGUAGE_KEY);
+    return window.localStorage.getItem(key);
   } catch {
-    // a storage that throws is the services' to report; the browser's languages choose
+    return null;
   }
+}
+
+export function firstLanguage() {
+  const stored = storedValue(LANGUAGE_KEY);
   if (stored && files.languages[stored]) return stored;
   for (const tag of preferredLanguages()) {
     const name = files.browser[String(tag).split('-')[0].toLowerCase()];
@@ -47,10 +59,11 @@ export function firstLanguage() {
   return files.languages.English ? 'English' : Object.keys(files.languages)[0];
 }
 
+const firstName = firstLanguage();
 // [name, text] of the first language, English in its place when it cannot be had.
 /** @type {Promise<[string, string]>} */
 export const firstLanguageText = (async () => {
-  const name = firstLanguage();
+  const name = firstName;
   try {
     return [name, await fetchText(files.languages[name])];
   } catch (e) {
@@ -60,3 +73,145 @@ export const firstLanguageText = (async () => {
 })();
 // Its failure is the start's to report, whenever the start gets to it.
 firstLanguageText.catch(() => {});
+
+// ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
+// A run from U+2068 to U+2069 (a player's name) is plain text in its own <bdi>:
+// tags in it show as written and its direction stays inside it.
+/** @param {string} text */
+export function richText(text) {
+  const frag = document.createDocumentFragment();
+  /** @type {(DocumentFragment | HTMLElement)[]} */
+  const stack = [frag];
+  const top = () => stack[stack.length - 1];
+  const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>|\u2068([^\u2069]*)\u2069?/g;
+  let last = 0;
+  let m;
+  while ((m = tokens.exec(text)) !== null) {
+    if (m.index > last) top().append(text.slice(last, m.index));
+    if (m[2] !== undefined) {
+      const run = document.createElement('bdi');
+      run.textContent = m[2];
+      top().append(run);
+    } else if (m[1]) {
+      const span = document.createElement('span');
+      span.style.color = m[1];
+      top().append(span);
+      stack.push(span);
+    } else if (m[0] === '<b>') {
+      const b = document.createElement('b');
+      top().append(b);
+      stack.push(b);
+    } else {
+      const want = m[0] === '</b>' ? 'B' : 'SPAN';
+      if (stack.length > 1 && top().nodeName === want) stack.pop();
+      else top().append(m[0]);
+    }
+    last = tokens.lastIndex;
+  }
+  if (last < text.length) top().append(text.slice(last));
+  return frag;
+}
+
+// ---- The first screen before the game runs -----------------------------------------
+// At the start the game's own elements take its place in the same task (nothing is
+// painted between), with what was typed, the focus and the presses made meanwhile
+// carried over (main.js).
+/** @type {{ name: string, kind: 'click' | 'submit', typed: [string, string][] }[]} */
+export const previewPresses = [];
+// Its elements, until the game's own take their place.
+/** @type {Element[]} */
+const painted = [];
+// Over once the game started or could not: nothing is painted after.
+let previewOver = false;
+
+/** @param {EventTarget | null} target */
+export function inPreview(target) {
+  return painted.length > 0 && target instanceof Element && target.closest('[data-preview]') !== null;
+}
+
+// Ends the painted screen; its elements, for the caller to take down.
+export function endPreview() {
+  previewOver = true;
+  return painted.splice(0);
+}
+
+/**
+ * @param {string} screen
+ * @param {Record<string, unknown>} terms
+ */
+function paintPreview(screen, terms) {
+  if (previewOver || painted.length || layoutsInPage[screen] === undefined || !document.body) return;
+  const doc = new DOMParser().parseFromString(layoutsInPage[screen], 'text/html');
+  // What the game shows or not at its start (data-late) waits for it; a panel shown until
+  // confirmed for the day (data-until-day names the preference) is left out once it was today.
+  // Its sounds are the game's to play (and to load when first played).
+  for (const el of doc.querySelectorAll('script, audio, [data-template], [data-late]')) el.remove();
+  const d = new Date();
+  const today = `s${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  for (const el of doc.querySelectorAll('[data-until-day]')) {
+    if (storedValue(PREF_PREFIX + el.getAttribute('data-until-day')) === today) el.remove();
+  }
+  for (const el of doc.querySelectorAll('[data-term]')) {
+    const term = terms[el.getAttribute('data-term') || ''];
+    if (typeof term === 'string' && !el.querySelector('[data-name]')) el.replaceChildren(richText(term));
+  }
+  for (const [attr, target] of [['data-placeholder-term', 'placeholder'], ['data-aria-term', 'aria-label']]) {
+    for (const el of doc.querySelectorAll(`[${attr}]`)) {
+      const term = terms[el.getAttribute(attr) || ''];
+      if (typeof term === 'string') el.setAttribute(target, term);
+    }
+  }
+  const orientation = doc.body.getAttribute('data-orientation');
+  if (orientation) document.body.dataset.orientation = orientation;
+  for (const el of [...doc.body.children]) {
+    const copy = document.importNode(el, true);
+    copy.setAttribute('data-preview', '');
+    document.body.append(copy);
+    painted.push(copy);
+  }
+  const bootBox = document.getElementById('boot');
+  if (bootBox && painted.length) bootBox.hidden = true;
+}
+
+// What the painted screen's fields hold now.
+export function typedInPreview() {
+  /** @type {[string, string][]} */
+  const typed = [];
+  for (const el of document.querySelectorAll('[data-preview] input')) {
+    const field = /** @type {HTMLInputElement} */ (el);
+    if (field.dataset.name) typed.push([field.dataset.name, field.value]);
+  }
+  return typed;
+}
+
+// Painted with the terms the page carries once it is parsed (before the modules that
+// wait for its end run), else with the first language's text when it is here.
+function paintFirst() {
+  const carried = firstTerms[firstName];
+  if (carried) {
+    paintPreview(files.first, carried);
+    return;
+  }
+  firstLanguageText.then(([, text]) => paintPreview(files.first, JSON.parse(text))).catch(() => {});
+}
+if (document.readyState === 'loading') document.addEventListener('readystatechange', paintFirst, { once: true });
+else paintFirst();
+
+// Presses and Enter on the painted screen wait for the game.
+document.addEventListener('click', (e) => {
+  if (!inPreview(e.target)) return;
+  const control = /** @type {Element} */ (e.target).closest('[data-click]');
+  if (control instanceof HTMLElement && control.dataset.name) {
+    previewPresses.push({ name: control.dataset.name, kind: 'click', typed: typedInPreview() });
+    // A panel shown until confirmed for the day has one answer: it goes at once.
+    const panel = control.closest('[data-until-day]');
+    if (panel instanceof HTMLElement) panel.hidden = true;
+  }
+}, true);
+document.addEventListener('keydown', (e) => {
+  const el = e.target;
+  if (e.key !== 'Enter' || e.isComposing || !(el instanceof HTMLInputElement) || !inPreview(el) || !el.dataset.name) return;
+  e.preventDefault();
+  previewPresses.push({ name: el.dataset.name, kind: 'submit', typed: typedInPreview() });
+}, true);
+

@@ -3,7 +3,8 @@
 // queued since the last frame; a timed wait or a tap that falls between frames gets a
 // frame of its own.
 
-import { buttons, fail, idOfControl, inPreview, inputs } from './view.js';
+import { inPreview } from './first.js';
+import { buttons, fail, idOfControl, inputs } from './view.js';
 
 /**
  * What the page tells the game at its next frame (platform/web/Main.cpp reads it):

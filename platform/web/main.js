@@ -1,78 +1,14 @@
 // The page side of the app: loads the game (WebAssembly), hands it the
 // layouts and languages, and carries out what it asks of the browser through
 // window.tovaloHost. The page's entry module, as Main.cpp is the game's: the start,
-// and the first screen painted before the game runs.
+// and the game's taking over the first screen that first.js painted.
 
 import { host } from './host.js';
-import { game, press, pump, queue, setGame, soon, tick } from './frames.js';
-import { files, firstLanguageText, layoutsInPage } from './first.js';
-import { armReminders, languageTexts, loadOtherLanguages, loadScript, PREF_PREFIX, storageGet } from './services.js';
+import { press, pump, queue, setGame, soon, tick } from './frames.js';
+import { endPreview, files, firstLanguageText, inPreview, layoutsInPage, previewPresses, typedInPreview } from './first.js';
+import { armReminders, languageTexts, loadOtherLanguages, loadScript } from './services.js';
 import { readSharedCards } from './share.js';
-import { fail, idOfControl, inPreview, inputs, layoutTexts, painted, richText } from './view.js';
-
-// ---- The first screen before the game runs -----------------------------------------
-// Painted from its layout and the first language as soon as both are here, so the
-// roster shows while the game itself loads. At the start the game's own elements take
-// its place in the same task (nothing is painted between), with what was typed, the
-// focus and the presses made meanwhile carried over.
-/** @type {{ name: string, kind: 'click' | 'submit', typed: [string, string][] }[]} */
-const previewPresses = [];
-
-/**
- * @param {string} screen
- * @param {string | undefined} languageText
- */
-function paintPreview(screen, languageText) {
-  if (game || painted.length || layoutTexts[screen] === undefined || !languageText) return;
-  /** @type {Record<string, unknown>} */
-  let terms;
-  try {
-    terms = JSON.parse(languageText);
-  } catch (e) {
-    return;
-  }
-  const doc = new DOMParser().parseFromString(layoutTexts[screen], 'text/html');
-  // What the game shows or not at its start (data-late) waits for it; a panel shown until
-  // confirmed for the day (data-until-day names the preference) is left out once it was today.
-  // Its sounds are the game's to play (and to load when first played).
-  for (const el of doc.querySelectorAll('script, audio, [data-template], [data-late]')) el.remove();
-  const d = new Date();
-  const today = `s${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-  for (const el of doc.querySelectorAll('[data-until-day]')) {
-    if (storageGet(PREF_PREFIX + el.getAttribute('data-until-day')) === today) el.remove();
-  }
-  for (const el of doc.querySelectorAll('[data-term]')) {
-    const term = terms[el.getAttribute('data-term') || ''];
-    if (typeof term === 'string' && !el.querySelector('[data-name]')) el.replaceChildren(richText(term));
-  }
-  for (const [attr, target] of [['data-placeholder-term', 'placeholder'], ['data-aria-term', 'aria-label']]) {
-    for (const el of doc.querySelectorAll(`[${attr}]`)) {
-      const term = terms[el.getAttribute(attr) || ''];
-      if (typeof term === 'string') el.setAttribute(target, term);
-    }
-  }
-  const orientation = doc.body.getAttribute('data-orientation');
-  if (orientation) document.body.dataset.orientation = orientation;
-  for (const el of [...doc.body.children]) {
-    const copy = document.importNode(el, true);
-    copy.setAttribute('data-preview', '');
-    document.body.append(copy);
-    painted.push(copy);
-  }
-  const bootBox = document.getElementById('boot');
-  if (bootBox && painted.length) bootBox.hidden = true;
-}
-
-// What the painted screen's fields hold now.
-function typedInPreview() {
-  /** @type {[string, string][]} */
-  const typed = [];
-  for (const el of document.querySelectorAll('[data-preview] input')) {
-    const field = /** @type {HTMLInputElement} */ (el);
-    if (field.dataset.name) typed.push([field.dataset.name, field.value]);
-  }
-  return typed;
-}
+import { fail, idOfControl, inputs, layoutTexts } from './view.js';
 
 // What the game's screen must take: read before the game starts (it may move the
 // focus), applied once its elements are there.
@@ -86,13 +22,28 @@ function readPreview() {
 
 /** @param {ReturnType<typeof readPreview>} held */
 function takeOver(held) {
-  if (!painted.length) return;
+  const shown = endPreview();
+  if (!shown.length) return;
+  // What the painted screen showed is there already: its entrance does not play again.
+  const showing = new Set();
+  for (const root of shown) {
+    for (const el of [root, ...root.querySelectorAll('[data-name]')]) {
+      if (el instanceof HTMLElement && el.dataset.name && !el.closest('[hidden]')) showing.add(el.dataset.name);
+    }
+  }
   const defaults = new Map();
   for (const el of document.querySelectorAll('[data-preview] input')) {
     const field = /** @type {HTMLInputElement} */ (el);
     if (field.dataset.name) defaults.set(field.dataset.name, field.defaultValue);
   }
-  for (const el of painted.splice(0)) el.remove();
+  for (const el of shown) el.remove();
+  for (const a of document.getAnimations()) {
+    const target = a.effect instanceof KeyframeEffect ? a.effect.target : null;
+    const named = target ? target.closest('[data-name]') : null;
+    // An endless one (a glow) has no end to jump to.
+    const ends = a.effect && a.effect.getComputedTiming().endTime !== Infinity;
+    if (a instanceof CSSAnimation && ends && named instanceof HTMLElement && showing.has(named.dataset.name || '')) a.finish();
+  }
   /** @param {string} name */
   const gameElement = (name) => /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${CSS.escape(name)}"]`));
   // Each field's text as the game last heard it: a change is sent as an edit.
@@ -133,24 +84,6 @@ function takeOver(held) {
   soon();
 }
 
-// Presses and Enter on the painted screen wait for the game.
-document.addEventListener('click', (e) => {
-  if (!inPreview(e.target)) return;
-  const control = /** @type {Element} */ (e.target).closest('[data-click]');
-  if (control instanceof HTMLElement && control.dataset.name) {
-    previewPresses.push({ name: control.dataset.name, kind: 'click', typed: typedInPreview() });
-    // A panel shown until confirmed for the day has one answer: it goes at once.
-    const panel = control.closest('[data-until-day]');
-    if (panel instanceof HTMLElement) panel.hidden = true;
-  }
-}, true);
-document.addEventListener('keydown', (e) => {
-  const el = e.target;
-  if (e.key !== 'Enter' || e.isComposing || !(el instanceof HTMLInputElement) || !inPreview(el) || !el.dataset.name) return;
-  e.preventDefault();
-  previewPresses.push({ name: el.dataset.name, kind: 'submit', typed: typedInPreview() });
-}, true);
-
 // ---- Start ------------------------------------------------------------------------
 async function boot() {
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -162,9 +95,7 @@ async function boot() {
     Object.assign(layoutTexts, layoutsInPage);
     const languageHere = firstLanguageText.then(([name, text]) => {
       languageTexts[name] = text;
-      return text;
     });
-    languageHere.then((text) => paintPreview(files.first, text)).catch(() => {});
     const [, create] = await Promise.all([languageHere, loadScript(files.js).then(() => window.createTovalo)]);
     if (typeof create !== 'function') throw new Error('the game script did not load');
     await readSharedCards();

@@ -2,7 +2,7 @@
 // the preferences, the game's web posts, the languages after the first (first.js has
 // that one), the reminders and the display.
 
-import { fetchText, files, LANGUAGE_KEY } from './first.js';
+import { fetchText, files, LANGUAGE_KEY, PREF_PREFIX } from './first.js';
 import { game, stopped } from './frames.js';
 
 /**
@@ -24,7 +24,6 @@ export function loadScript(src) {
 }
 
 // ---- Storage: a storage that throws is logged once; the game plays on from memory ---
-export const PREF_PREFIX = 'tovalo.pref.';
 let storageWarned = false;
 
 /** @param {{ name?: string } | null | undefined} e what the storage threw (a DOMException) */

@@ -14,10 +14,12 @@
  * @typedef {number} ObjectId
  */
 
+import { endPreview, richText } from './first.js';
+
 // ---- Failure: a message instead of a blank page ----------------------------
 /** @param {unknown} why */
 export function fail(why) {
-  for (const el of document.querySelectorAll('[data-preview]')) el.remove();
+  for (const el of endPreview()) el.remove();
   const box = document.getElementById('boot') || document.body.appendChild(document.createElement('div'));
   box.id = 'boot';
   box.hidden = false;
@@ -33,44 +35,6 @@ export function fail(why) {
   box.append(title, detail, hint);
   document.body.dataset.failed = 'true';
   console.warn('[tovalo] start failed:', why);
-}
-
-// ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
-// A run from U+2068 to U+2069 (a player's name) is plain text in its own <bdi>:
-// tags in it show as written and its direction stays inside it.
-/** @param {string} text */
-export function richText(text) {
-  const frag = document.createDocumentFragment();
-  /** @type {(DocumentFragment | HTMLElement)[]} */
-  const stack = [frag];
-  const top = () => stack[stack.length - 1];
-  const tokens = /<color=(#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?)>|<\/color>|<b>|<\/b>|\u2068([^\u2069]*)\u2069?/g;
-  let last = 0;
-  let m;
-  while ((m = tokens.exec(text)) !== null) {
-    if (m.index > last) top().append(text.slice(last, m.index));
-    if (m[2] !== undefined) {
-      const run = document.createElement('bdi');
-      run.textContent = m[2];
-      top().append(run);
-    } else if (m[1]) {
-      const span = document.createElement('span');
-      span.style.color = m[1];
-      top().append(span);
-      stack.push(span);
-    } else if (m[0] === '<b>') {
-      const b = document.createElement('b');
-      top().append(b);
-      stack.push(b);
-    } else {
-      const want = m[0] === '</b>' ? 'B' : 'SPAN';
-      if (stack.length > 1 && top().nodeName === want) stack.pop();
-      else top().append(m[0]);
-    }
-    last = tokens.lastIndex;
-  }
-  if (last < text.length) top().append(text.slice(last));
-  return frag;
 }
 
 // ---- Layouts --------------------------------------------------------------------
@@ -394,12 +358,3 @@ export function apply(text) {
   }
 }
 
-// ---- The first screen painted before the game runs (main.js) ----------------------
-// Its elements, until the game's own take their place.
-/** @type {Element[]} */
-export const painted = [];
-
-/** @param {EventTarget | null} target */
-export function inPreview(target) {
-  return painted.length > 0 && target instanceof Element && target.closest('[data-preview]') !== null;
-}

@@ -104,6 +104,14 @@ if (layouts[args['first-screen']] === undefined) {
   process.exit(2);
 }
 files.first = args['first-screen'];
+// The first screen's terms in every language, in the page too: it is painted before any
+// language file is here.
+const firstTerms = {};
+const termsOfFirst = new Set([...layouts[files.first].matchAll(/\bdata-(?:placeholder-|aria-)?term="([^"]*)"/g)].map((m) => m[1]));
+for (const name of Object.keys(files.languages)) {
+  const all = JSON.parse(fs.readFileSync(path.join(src, 'i18n', `${name}.json`), 'utf8'));
+  firstTerms[name] = Object.fromEntries([...termsOfFirst].filter((t) => typeof all[t] === 'string').map((t) => [t, all[t]]));
+}
 const capture = path.join(src, 'node_modules/html-to-image/dist/html-to-image.js');
 if (fs.existsSync(capture)) files.capture = hashed(capture, 'vendor');
 // The QR code of the own cards' link, loaded when their panel opens.
@@ -150,6 +158,7 @@ html = html.replace(/([ \t]*)<script type="module" src="page\//, (m, indent) => 
 const inJson = (value) => JSON.stringify(value).replace(/</g, '\\u003c');
 html = html.replace('<script type="application/json" id="tovalo-files">{}</script>', () => `<script type="application/json" id="tovalo-files">${inJson(files)}</script>`);
 html = html.replace('<script type="application/json" id="tovalo-layouts">{}</script>', () => `<script type="application/json" id="tovalo-layouts">${inJson(layouts)}</script>`);
+html = html.replace('<script type="application/json" id="tovalo-first-terms">{}</script>', () => `<script type="application/json" id="tovalo-first-terms">${inJson(firstTerms)}</script>`);
 fs.writeFileSync(path.join(out, 'index.html'), html);
 
 const finish = path.join(src, 'web/tools/finish-app.mjs');

@@ -163,10 +163,11 @@ describe('Tovalo in a phone browser', () => {
   });
 
   test('the warning painted before the game runs stands still, and does not come in again when the game takes over', async () => {
-    const atStart = () => window.addEventListener('tovalo-ready', () => {
+    // As the first frame of the game's screen paints it.
+    const atStart = () => window.addEventListener('tovalo-ready', () => requestAnimationFrame(() => {
       const card = document.querySelector('[data-name="objwarning"] .popup-card');
       window.__warningAtStart = card ? getComputedStyle(card).opacity : 'none';
-    });
+    }));
     await flow({ initScripts: [atStart] }, async (page) => {
       let release;
       const held = new Promise((resolve) => { release = resolve; });

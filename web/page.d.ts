@@ -17,6 +17,9 @@ interface TovaloGame {
 interface TovaloGameOptions {
   locateFile(path: string): string;
   onAbort(why: unknown): void;
+  // Instantiates the game's code with the imports it needs and hands the instance back;
+  // returns {} (the exports come through receive).
+  instantiateWasm?(imports: WebAssembly.Imports, receive: (instance: WebAssembly.Instance) => void): object;
 }
 
 interface Window {

@@ -37,8 +37,6 @@ export function preferredLanguages() {
   return navigator.languages && navigator.languages.length ? [...navigator.languages] : [navigator.language || 'en'];
 }
 
-// The language the game will pick at its start (WebLocalization does the same):
-// the one chosen here before, else the browser's first that the app has, else English.
 // A storage that throws is the services' to report: here it holds nothing.
 /** @param {string} key */
 function storedValue(key) {
@@ -49,7 +47,9 @@ function storedValue(key) {
   }
 }
 
-export function firstLanguage() {
+// The language the game will pick at its start (WebLocalization does the same):
+// the one chosen here before, else the browser's first that the app has, else English.
+function firstLanguage() {
   const stored = storedValue(LANGUAGE_KEY);
   if (stored && files.languages[stored]) return stored;
   for (const tag of preferredLanguages()) {
@@ -73,6 +73,15 @@ export const firstLanguageText = (async () => {
 })();
 // Its failure is the start's to report, whenever the start gets to it.
 firstLanguageText.catch(() => {});
+
+// The game's code, compiled as it downloads: asked for by the game's script, which
+// comes later, the compiling began only once that script had run.
+/** @type {Promise<WebAssembly.Module> | null} */
+export const gameCode = typeof WebAssembly === 'object' && typeof WebAssembly.compileStreaming === 'function'
+  ? WebAssembly.compileStreaming(fetch(files.wasm, { credentials: 'same-origin' }))
+  : null;
+// Its failure is the start's to report too.
+if (gameCode) gameCode.catch(() => {});
 
 // ---- Rich text: <color=#RRGGBB>, </color>, <b>, </b>; the rest is text --------
 // A run from U+2068 to U+2069 (a player's name) is plain text in its own <bdi>:

@@ -5,7 +5,7 @@
 
 import { host } from './host.js';
 import { press, pump, queue, setGame, soon, tick } from './frames.js';
-import { endPreview, files, firstLanguageText, inPreview, layoutsInPage, previewPresses, typedInPreview } from './first.js';
+import { endPreview, files, firstLanguageText, gameCode, inPreview, layoutsInPage, previewPresses, typedInPreview } from './first.js';
 import { armReminders, languageTexts, loadOtherLanguages, loadScript } from './services.js';
 import { readSharedCards } from './share.js';
 import { fail, idOfControl, inputs, layoutTexts } from './view.js';
@@ -37,13 +37,17 @@ function takeOver(held) {
     if (field.dataset.name) defaults.set(field.dataset.name, field.defaultValue);
   }
   for (const el of shown) el.remove();
-  for (const a of document.getAnimations()) {
-    const target = a.effect instanceof KeyframeEffect ? a.effect.target : null;
-    const named = target ? target.closest('[data-name]') : null;
-    // An endless one (a glow) has no end to jump to.
-    const ends = a.effect && a.effect.getComputedTiming().endTime !== Infinity;
-    if (a instanceof CSSAnimation && ends && named instanceof HTMLElement && showing.has(named.dataset.name || '')) a.finish();
-  }
+  // Before the next paint, once the screen's rows are settled (look.js): asked now, a
+  // stored roster's every row would start its entrance only to drop it again.
+  requestAnimationFrame(() => {
+    for (const a of document.getAnimations()) {
+      const target = a.effect instanceof KeyframeEffect ? a.effect.target : null;
+      const named = target ? target.closest('[data-name]') : null;
+      // An endless one (a glow) has no end to jump to.
+      const ends = a.effect && a.effect.getComputedTiming().endTime !== Infinity;
+      if (a instanceof CSSAnimation && ends && named instanceof HTMLElement && showing.has(named.dataset.name || '')) a.finish();
+    }
+  });
   /** @param {string} name */
   const gameElement = (name) => /** @type {HTMLElement | null} */ (document.querySelector(`[data-name="${CSS.escape(name)}"]`));
   // Each field's text as the game last heard it: a change is sent as an edit.
@@ -99,9 +103,17 @@ async function boot() {
     const [, create] = await Promise.all([languageHere, loadScript(files.js).then(() => window.createTovalo)]);
     if (typeof create !== 'function') throw new Error('the game script did not load');
     await readSharedCards();
+    const code = gameCode;
     const started = await create({
       locateFile: (path) => (path.endsWith('.wasm') ? files.wasm : path),
       onAbort: (why) => fail(`the game stopped: ${why}`),
+      // The code first.js compiled meanwhile; without it the game's script fetches its own.
+      ...(code && {
+        instantiateWasm: (imports, receive) => {
+          code.then((m) => WebAssembly.instantiate(m, imports)).then(receive, (e) => fail(`the game's code could not load: ${e && e.message ? e.message : e}`));
+          return {};
+        },
+      }),
     });
     setGame(started);
     const screen = files.first;

@@ -177,7 +177,7 @@ describe('Tovalo in a phone browser', () => {
       await card.waitFor({ state: 'visible' });
       assert.equal(await card.evaluate((el) => el.getAnimations().length), 0, 'the painted panel plays nothing');
       release();
-      await page.waitForSelector('body[data-ready="true"]');
+      await page.waitForFunction(() => window.__warningAtStart !== undefined);
       assert.equal(await page.evaluate(() => window.__warningAtStart), '1', 'the game\'s panel is there as the painted one was');
     });
   });

@@ -62,15 +62,14 @@ function firstLanguage() {
 const firstName = firstLanguage();
 // [name, text] of the first language, English in its place when it cannot be had.
 /** @type {Promise<[string, string]>} */
-export const firstLanguageText = (async () => {
-  const name = firstName;
+export const firstLanguageText = (async (name) => {
   try {
     return [name, await fetchText(files.languages[name])];
   } catch (e) {
     if (name === 'English' || !files.languages.English) throw e;
     return ['English', await fetchText(files.languages.English)];
   }
-})();
+})(firstName);
 // Its failure is the start's to report, whenever the start gets to it.
 firstLanguageText.catch(() => {});
 

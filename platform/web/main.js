@@ -5,10 +5,10 @@
 
 import { host } from './host.js';
 import { press, pump, queue, setGame, soon, tick } from './frames.js';
-import { endPreview, files, firstLanguageText, gameCode, inPreview, layoutsInPage, previewPresses, typedInPreview } from './first.js';
+import { endPreview, files, firstLanguageText, gameCode, inPreview, previewPresses, typedInPreview } from './first.js';
 import { armReminders, languageTexts, loadOtherLanguages, loadScript } from './services.js';
 import { readSharedCards } from './share.js';
-import { fail, idOfControl, inputs, layoutTexts } from './view.js';
+import { fail, idOfControl, inputs } from './view.js';
 
 // What the game's screen must take: read before the game starts (it may move the
 // focus), applied once its elements are there.
@@ -96,7 +96,6 @@ async function boot() {
   }
   try {
     // The language the game starts in is on its way since the page's first module ran.
-    Object.assign(layoutTexts, layoutsInPage);
     const languageHere = firstLanguageText.then(([name, text]) => {
       languageTexts[name] = text;
     });

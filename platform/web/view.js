@@ -14,7 +14,7 @@
  * @typedef {number} ObjectId
  */
 
-import { endPreview, richText } from './first.js';
+import { endPreview, layoutsInPage, richText } from './first.js';
 
 // ---- Failure: a message instead of a blank page ----------------------------
 /** @param {unknown} why */
@@ -37,10 +37,7 @@ export function fail(why) {
   console.warn('[tovalo] start failed:', why);
 }
 
-// ---- Layouts --------------------------------------------------------------------
-// Each screen's layout file, by screen name (filled in at the start).
-/** @type {Record<string, string>} */
-export const layoutTexts = {};
+// ---- Layouts (their texts are in the page: first.js) ------------------------------
 /** @type {Record<string, LayoutNode>} */
 const parsed = {};
 /** @type {HTMLElement[]} */
@@ -75,7 +72,7 @@ function describe(el) {
  */
 export function layoutTree(name) {
   if (parsed[name]) return parsed[name];
-  const html = layoutTexts[name];
+  const html = layoutsInPage[name];
   if (html === undefined) return null;
   const doc = new DOMParser().parseFromString(html, 'text/html');
   for (const s of doc.querySelectorAll('script')) s.remove();

@@ -217,6 +217,10 @@ describe('Names that make sense, refusals that say why', () => {
       await page.waitForFunction(() => !document.querySelector('[data-name="objnotice"]').hidden);
       assert.equal(await noticeText(page), 'Gib beiden Teams einen Namen.');
       assert.equal(await screenOf(page), 'Level');
+      // Answered at the tap's release: the browser's own tap that follows takes no focus from it.
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.dataset.name), 'inputteam2',
+        'the missing name\'s field has the focus');
     });
   });
 });

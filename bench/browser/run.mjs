@@ -2,12 +2,13 @@
 // tovalo-server, measuring
 //   1. bytes of the first load, as sent and gzip-compressed, with and without
 //      fonts, pictures and sounds;
-//   2. time from navigation to an interactive "Player" screen, and to the roster
-//      painted before the game runs, at 4x CPU slowdown on a Fast-3G network
-//      (median of cold loads);
+//   2. time from navigation to an interactive "Player" screen, to the roster
+//      painted before the game runs, and to the largest contentful paint, at 4x
+//      CPU slowdown on a Fast-3G network (median of cold loads);
 //   3. for taps on next, from the release's timestamp as the page receives it:
 //      the time to the new card's text on screen less the card's designed hide
-//      time (0.5 s), the time to the first visible response, and the longest
+//      time (0.5 s), the time to the first visible response (also from the moment
+//      the release reached the page: chromium's own delivery apart), and the longest
 //      main-thread task during a card change (median and p95);
 //   4. the same first steps (a name typed, add tapped, the row shown) on the
 //      app and on a 2 KB page served by the same server: the floor that the
@@ -105,7 +106,7 @@ async function firstLoadBytes(browser, url) {
 }
 
 async function timeToPlayer(browser, url) {
-  const times = { ready: [], painted: [] };
+  const times = { ready: [], painted: [], largest: [] };
   for (let i = 0; i < LOADS; ++i) {
     const { context, page: p } = await page(browser, { network: FAST_3G });
     // When the first screen painted before the game runs is on the page.
@@ -115,13 +116,20 @@ async function timeToPlayer(browser, url) {
         window.__painted = performance.now();
         observer.disconnect();
       }).observe(document, { childList: true, subtree: true });
+      // The largest paint as the browser reports it (nothing is pressed in this load).
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.__largest = e.startTime;
+      }).observe({ type: 'largest-contentful-paint', buffered: true });
     });
     await p.goto(url, { waitUntil: 'commit' });
     await p.waitForSelector('body[data-ready="true"][data-screen="Player"]', { timeout: 120000 });
     await byName(p, 'fieldname').waitFor({ state: 'visible' });
-    const t = await p.evaluate(() => ({ ready: performance.getEntriesByName('tovalo-ready')[0].startTime, painted: window.__painted }));
+    // A frame after the start, for the browser to report what the start painted.
+    await p.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 100))));
+    const t = await p.evaluate(() => ({ ready: performance.getEntriesByName('tovalo-ready')[0].startTime, painted: window.__painted, largest: window.__largest }));
     times.ready.push(t.ready);
     if (t.painted !== undefined) times.painted.push(t.painted);
+    if (t.largest !== undefined) times.largest.push(t.largest);
     await context.close();
   }
   return times;
@@ -142,7 +150,10 @@ const TAP_PROBE = () => {
   }, true);
   // The game answers at the release: the times count from its timestamp.
   document.addEventListener('pointerup', (e) => {
-    if (current && current.release === undefined) current.release = e.timeStamp;
+    if (current && current.release === undefined) {
+      current.release = e.timeStamp;
+      current.received = performance.now();
+    }
   }, true);
   new MutationObserver(() => {
     const c = current;
@@ -191,6 +202,7 @@ async function tapLatency(browser, url) {
   await waitForCard(p);
   const excess = [];
   const first = [];
+  const firstFromReceipt = [];
   const tasks = [];
   const clicks = [];
   for (let i = 0; i < TAPS; ++i) {
@@ -208,12 +220,13 @@ async function tapLatency(browser, url) {
     });
     excess.push(t.text - t.release - HIDE_SECONDS * 1000);
     first.push(t.first - t.release);
+    firstFromReceipt.push(t.first - t.received);
     tasks.push(t.maxTask);
     clicks.push(t.release - t.tap);
     if (process.env.TOVALO_BENCH_DEBUG) console.log(JSON.stringify(t));
   }
   await context.close();
-  return { excess, first, tasks, clicks };
+  return { excess, first, firstFromReceipt, tasks, clicks };
 }
 
 // A 2 KB page with a name field and an add button, beside the app in a copy of its folder.
@@ -319,11 +332,13 @@ try {
   const loads = await timeToPlayer(browser, server.url);
   console.log(`navigation to an interactive Player screen (4x CPU, Fast 3G, ${LOADS} cold loads): median ${ms(quantile(loads.ready, 0.5))}, max ${ms(Math.max(...loads.ready))}`);
   console.log(`  the roster painted before the game runs: median ${ms(quantile(loads.painted, 0.5))} (${loads.painted.length} of ${LOADS} loads painted it)`);
+  console.log(`  the largest contentful paint: median ${ms(quantile(loads.largest, 0.5))}, max ${ms(Math.max(...loads.largest))}`);
 
   const taps = await tapLatency(browser, server.url);
   console.log(`tap on next, ${TAPS} taps at 4x CPU (frame 16.7 ms):`);
   console.log(`  new card text on screen, beyond the 500 ms hide: median ${ms(quantile(taps.excess, 0.5))}, p95 ${ms(quantile(taps.excess, 0.95))}`);
   console.log(`  first visible response:                        median ${ms(quantile(taps.first, 0.5))}, p95 ${ms(quantile(taps.first, 0.95))}`);
+  console.log(`    from the release's delivery to the page:     median ${ms(quantile(taps.firstFromReceipt, 0.5))}, p95 ${ms(quantile(taps.firstFromReceipt, 0.95))}`);
   console.log(`  chromium's touch, press to release (not counted): median ${ms(quantile(taps.clicks, 0.5))}, p95 ${ms(quantile(taps.clicks, 0.95))}`);
   console.log(`  longest task during a card change:             median ${ms(quantile(taps.tasks, 0.5))}, p95 ${ms(quantile(taps.tasks, 0.95))}`);
 

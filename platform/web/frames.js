@@ -1,7 +1,7 @@
 // The frames, the page's half of PageBridge.cpp: the browser's animation frame drives
 // the game, with the page events (presses, the fields' edits, keys, the browser's Back)
-// queued since the last frame; a timed wait or a tap that falls between frames gets a
-// frame of its own.
+// queued since the last frame; a timed wait, a tap or a key that falls between frames
+// gets a frame of its own.
 
 import { inPreview } from './first.js';
 import { buttons, fail, idOfControl, inputs } from './view.js';
@@ -83,16 +83,22 @@ export function tick(t) {
   if (!stopped) requestAnimationFrame(tick);
 }
 
-// A tap gets its own frame as soon as its event is over, so what it changes is
-// painted with the next frame rather than the one after.
-let soonQueued = false;
+// A key's press or a field's change gets its own frame as soon as its event is over,
+// so what it changes is painted with the next frame rather than the one after.
+let soonTimer = 0;
 export function soon() {
-  if (soonQueued) return;
-  soonQueued = true;
-  setTimeout(() => {
-    soonQueued = false;
+  if (soonTimer) return;
+  soonTimer = setTimeout(() => {
+    soonTimer = 0;
     pump(performance.now());
   }, 0);
+}
+
+// What is queued, answered in the event's own task.
+function answerNow() {
+  clearTimeout(soonTimer);
+  soonTimer = 0;
+  pump(performance.now());
 }
 
 document.addEventListener('visibilitychange', () => {
@@ -150,6 +156,8 @@ function controlOf(target, set) {
 /** @type {HTMLElement | null} */
 let pressed = null;
 let releasedAt = -Infinity;
+// A touch answered at its release, until its touchend.
+let answeredTouch = false;
 
 /**
  * @param {HTMLElement | null} el
@@ -162,16 +170,22 @@ export function press(el, timeStamp) {
   soon();
 }
 
+/**
+ * @param {HTMLElement | null} el
+ * @param {PointerEvent | MouseEvent} e
+ */
+function keepsFocus(el, e) {
+  if (el && el.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
+}
+
 document.addEventListener('pointerdown', (e) => {
   if (!e.isPrimary) return;
+  answeredTouch = false;
   pressed = controlOf(e.target, buttons);
   // A control that leaves the focus where it is (Add beside the name field).
-  if (pressed && pressed.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
+  keepsFocus(pressed, e);
 });
-document.addEventListener('mousedown', (e) => {
-  const el = controlOf(e.target, buttons);
-  if (el && el.hasAttribute('data-keep-focus') && document.activeElement && inputs.has(document.activeElement)) e.preventDefault();
-});
+document.addEventListener('mousedown', (e) => keepsFocus(controlOf(e.target, buttons), e));
 document.addEventListener('pointercancel', () => {
   pressed = null;
 });
@@ -179,9 +193,23 @@ document.addEventListener('pointerup', (e) => {
   if (!e.isPrimary) return;
   const el = controlOf(e.target, buttons);
   releasedAt = e.timeStamp;
-  if (el && el === pressed) press(el, e.timeStamp);
+  if (el && el === pressed) {
+    press(el, e.timeStamp);
+    // Answered now, not after the browser's own tap has run: painted with the next frame.
+    answerNow();
+    answeredTouch = e.pointerType === 'touch';
+  }
   pressed = null;
 });
+// A touch answered at its release ends there. The browser's tap would follow it with
+// mouse events and a click of its own, after the answer: they would hold up the frame
+// that paints it, and take the focus from a field the answer focused, or give it to
+// one the answer uncovered under the finger (and a phone's keyboard with it).
+document.addEventListener('touchend', (e) => {
+  if (!answeredTouch) return;
+  answeredTouch = false;
+  if (e.cancelable) e.preventDefault();
+}, { passive: false });
 document.addEventListener('click', (e) => {
   if (e.detail !== 0 && e.timeStamp - releasedAt < 1000) {
     // The click of a sequence already answered at its release (its default, a

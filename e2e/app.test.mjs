@@ -141,6 +141,14 @@ describe('Tovalo in a phone browser', () => {
       await early('objwarning').waitFor({ state: 'hidden' });
       await early('fieldname').fill('Zoë');
       await early('btnadd').tap();
+      // The row shows at once; a press on it and a name the game would refuse wait for the game.
+      const earlyRows = page.locator('[data-preview] [data-name="objparent"] [data-name="txtname"]');
+      assert.deepEqual(await earlyRows.allTextContents(), ['Zoë']);
+      assert.equal(await early('fieldname').inputValue(), '', 'Add emptied the field');
+      await early('btnsober').tap();
+      await early('fieldname').fill('zoë');
+      await early('btnadd').tap();
+      assert.deepEqual(await earlyRows.allTextContents(), ['Zoë'], 'a name already there is the game\'s to refuse');
       await early('fieldname').fill('');
       await early('fieldname').pressSequentially('Max');
       release();
@@ -154,6 +162,8 @@ describe('Tovalo in a phone browser', () => {
         'the game took the answer given before it ran');
       await page.waitForFunction(() => document.querySelectorAll('[data-name="objparent"] [data-name="txtname"]').length === 1);
       assert.deepEqual(await rosterNames(page), ['Zoë'], 'Add took the name typed before it');
+      assert.equal(await page.locator('[data-name="objparent"] [data-name="btnsober"]').getAttribute('aria-pressed'), 'true',
+        'the press on the row added before the game ran is the game\'s row\'s');
       assert.equal(await byName(page, 'fieldname').inputValue(), 'Max', 'the letters typed after it stay in the field');
       assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.getAttribute('data-name')), 'fieldname');
       await byName(page, 'fieldname').press('Enter');

@@ -124,13 +124,39 @@ export function richText(text) {
 // At the start the game's own elements take its place in the same task (nothing is
 // painted between), with what was typed, the focus and the presses made meanwhile
 // carried over (main.js).
-/** @type {{ name: string, kind: 'click' | 'submit', typed: [string, string][] }[]} */
+// A press on a row added here names the row by its list and place.
+/** @type {{ name: string, kind: 'click' | 'submit', typed: [string, string][], row?: { list: string, index: number } }[]} */
 export const previewPresses = [];
+// The painted screen's row templates, by name.
+/** @type {Map<string, Element>} */
+const rowTemplates = new Map();
 // Its elements, until the game's own take their place.
 /** @type {Element[]} */
 const painted = [];
 // Over once the game started or could not: nothing is painted after.
 let previewOver = false;
+// Settled once the painted screen has been on the screen (the browser reported its
+// largest paint): taken down before that, the browser would keep no paint of it and
+// count the game's screen, which comes later, as the page's largest paint.
+/** @type {() => void} */
+let shown = () => {};
+export const previewShown = new Promise((resolve) => {
+  shown = () => resolve(undefined);
+});
+
+function watchLargestPaint() {
+  if (!(window.PerformanceObserver && PerformanceObserver.supportedEntryTypes.includes('largest-contentful-paint'))) {
+    shown();
+    return;
+  }
+  new PerformanceObserver((list, observer) => {
+    if (!list.getEntries().some((e) => inPreview(/** @type {LargestContentfulPaint} */ (e).element))) return;
+    observer.disconnect();
+    shown();
+  }).observe({ type: 'largest-contentful-paint', buffered: true });
+  // Nothing on it larger than what was painted before, or a hidden tab: the game waits no longer.
+  setTimeout(shown, 250);
+}
 
 /** @param {EventTarget | null} target */
 export function inPreview(target) {
@@ -153,6 +179,7 @@ function paintPreview(screen, terms) {
   // What the game shows or not at its start (data-late) waits for it; a panel shown until
   // confirmed for the day (data-until-day names the preference) is left out once it was today.
   // Its sounds are the game's to play (and to load when first played).
+  for (const el of doc.querySelectorAll('[data-template][data-name]')) rowTemplates.set(el.getAttribute('data-name') || '', el);
   for (const el of doc.querySelectorAll('script, audio, [data-template], [data-late]')) el.remove();
   const d = new Date();
   const today = `s${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
@@ -179,6 +206,7 @@ function paintPreview(screen, terms) {
   }
   const bootBox = document.getElementById('boot');
   if (bootBox && painted.length) bootBox.hidden = true;
+  if (painted.length) watchLargestPaint();
 }
 
 // What the painted screen's fields hold now.
@@ -187,7 +215,7 @@ export function typedInPreview() {
   const typed = [];
   for (const el of document.querySelectorAll('[data-preview] input')) {
     const field = /** @type {HTMLInputElement} */ (el);
-    if (field.dataset.name) typed.push([field.dataset.name, field.value]);
+    if (field.dataset.name && !field.closest('[data-preview-row]')) typed.push([field.dataset.name, field.value]);
   }
   return typed;
 }
@@ -205,15 +233,81 @@ function paintFirst() {
 if (document.readyState === 'loading') document.addEventListener('readystatechange', paintFirst, { once: true });
 else paintFirst();
 
+// ---- Rows added on the painted screen -----------------------------------------------
+// A field with a row template adds its text as a row of it to its list, at Enter or a
+// press of the control that adds it, as the game will once it runs (its own row takes
+// the place of this one): only a name the game keeps as typed and that is not there
+// yet, in a list whose stored rows (the game's to show) there are none of. Anything
+// else waits for the game's answer.
+
+/** @param {string} name */
+function paintedElement(name) {
+  return /** @type {HTMLElement | null} */ (document.querySelector(`[data-preview] [data-name="${CSS.escape(name)}"]`));
+}
+
+// The game drops "=" and the spaces at the ends (PlayerName.cpp); a name it would
+// change is left to it.
+/** @param {string} name */
+function keptAsTyped(name) {
+  return name !== '' && name === name.trim() && !name.includes('=') && !/^\u200b|\u200b$/.test(name);
+}
+
+// ASCII letters without case, as the game compares names.
+/** @param {string} a @param {string} b */
+function sameName(a, b) {
+  /** @param {string} s */
+  const low = (s) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  return a.length === b.length && low(a) === low(b);
+}
+
+/** @param {HTMLInputElement} field */
+function addRow(field) {
+  const template = rowTemplates.get(field.dataset.rowTemplate || '');
+  const list = paintedElement(field.dataset.rowInto || '');
+  if (!template || !list) return;
+  const stored = list.dataset.rowsStored;
+  if (stored && storedValue(PREF_PREFIX + stored)) return;
+  const name = field.value;
+  if (!keptAsTyped(name) || [...list.querySelectorAll('[data-row-text]')].some((el) => sameName(el.textContent || '', name))) return;
+  const row = /** @type {HTMLElement} */ (document.importNode(template, true));
+  row.removeAttribute('data-template');
+  row.setAttribute('data-preview-row', '');
+  // Its fields are the game's to fill once it runs.
+  for (const el of row.querySelectorAll('input')) /** @type {HTMLInputElement} */ (el).readOnly = true;
+  const text = row.querySelector('[data-row-text]');
+  if (text) text.textContent = name;
+  list.append(row);
+  field.value = '';
+  row.scrollIntoView({ block: 'nearest' });
+}
+
+// A control that leaves the focus in its field (Add beside the name field).
+/** @param {Event} e */
+function keepFocus(e) {
+  const control = e.target instanceof Element ? e.target.closest('[data-keep-focus]') : null;
+  if (control && inPreview(control) && document.activeElement instanceof HTMLInputElement && inPreview(document.activeElement)) e.preventDefault();
+}
+document.addEventListener('pointerdown', keepFocus, true);
+document.addEventListener('mousedown', keepFocus, true);
+
 // Presses and Enter on the painted screen wait for the game.
 document.addEventListener('click', (e) => {
   if (!inPreview(e.target)) return;
   const control = /** @type {Element} */ (e.target).closest('[data-click]');
   if (control instanceof HTMLElement && control.dataset.name) {
-    previewPresses.push({ name: control.dataset.name, kind: 'click', typed: typedInPreview() });
+    const row = control.closest('[data-preview-row]');
+    const list = row && row.parentElement;
+    previewPresses.push({
+      name: control.dataset.name,
+      kind: 'click',
+      typed: typedInPreview(),
+      ...(row && list instanceof HTMLElement && list.dataset.name && { row: { list: list.dataset.name, index: [...list.children].indexOf(row) } }),
+    });
     // A panel shown until confirmed for the day has one answer: it goes at once.
     const panel = control.closest('[data-until-day]');
     if (panel instanceof HTMLElement) panel.hidden = true;
+    const field = control.dataset.adds ? paintedElement(control.dataset.adds) : null;
+    if (field instanceof HTMLInputElement) addRow(field);
   }
 }, true);
 document.addEventListener('keydown', (e) => {
@@ -221,5 +315,5 @@ document.addEventListener('keydown', (e) => {
   if (e.key !== 'Enter' || e.isComposing || !(el instanceof HTMLInputElement) || !inPreview(el) || !el.dataset.name) return;
   e.preventDefault();
   previewPresses.push({ name: el.dataset.name, kind: 'submit', typed: typedInPreview() });
+  if (el.dataset.rowTemplate) addRow(el);
 }, true);
-

@@ -5,7 +5,7 @@
 
 import { host } from './host.js';
 import { press, pump, queue, setGame, soon, tick } from './frames.js';
-import { endPreview, files, firstLanguageText, gameCode, inPreview, previewPresses, typedInPreview } from './first.js';
+import { endPreview, files, firstLanguageText, gameCode, inPreview, previewPresses, previewShown, typedInPreview } from './first.js';
 import { armReminders, languageTexts, loadOtherLanguages, loadScript } from './services.js';
 import { readSharedCards } from './share.js';
 import { fail, idOfControl, inputs } from './view.js';
@@ -66,7 +66,13 @@ function takeOver(held) {
   const presses = previewPresses.splice(0);
   for (const p of presses) {
     tell(p.typed);
-    const el = gameElement(p.name);
+    let el = gameElement(p.name);
+    if (p.row) {
+      // A row added before the game ran: the game's own is there once the presses so far are answered.
+      pump(performance.now());
+      const row = gameElement(p.row.list)?.children[p.row.index];
+      el = row ? /** @type {HTMLElement | null} */ (row.querySelector(`[data-name="${CSS.escape(p.name)}"]`)) : null;
+    }
     if (!el) continue;
     if (p.kind === 'submit') queue(['submit', idOfControl(el), '']);
     else press(el);
@@ -115,6 +121,9 @@ async function boot() {
       }),
     });
     setGame(started);
+    // The painted screen is taken over once its paint was reported (on a slow load
+    // long before the game is here).
+    if (document.querySelector('[data-preview]')) await previewShown;
     const screen = files.first;
     const held = readPreview();
     if (!started.start(screen, window.location.origin)) throw new Error(`the screen "${screen}" could not be shown`);

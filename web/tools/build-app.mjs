@@ -9,6 +9,7 @@ import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { transformSync } from 'esbuild';
 import { bundleCommonJs } from './bundle-cjs.mjs';
 
 const args = {};
@@ -29,9 +30,18 @@ fs.mkdirSync(out, { recursive: true });
 
 const hash = (bytes) => createHash('sha256').update(bytes).digest('hex').slice(0, 10);
 
-// Copies file to out/<dir>/<stem>.<hash><ext>; returns the path relative to out.
-function hashed(file, dir = '') {
-  const bytes = fs.readFileSync(file);
+// The text the browser gets: comments, spaces and long local names are bytes that
+// every first load waits for (on Fast 3G the style sheet, which the first paint waits
+// for, shares the line with the game's code). A module keeps its imports and exports.
+function minified(text, kind) {
+  const loader = kind === '.css' ? 'css' : 'js';
+  return transformSync(text, { loader, minify: true, ...(kind === 'module' && { format: 'esm' }), legalComments: 'none' }).code;
+}
+
+// Copies file to out/<dir>/<stem>.<hash><ext>, minified when it is a style sheet or a
+// script; returns the path relative to out.
+function hashed(file, dir = '', { minify = false } = {}) {
+  const bytes = minify ? Buffer.from(minified(fs.readFileSync(file, 'utf8'), path.extname(file))) : fs.readFileSync(file);
   const ext = path.extname(file);
   const name = `${path.basename(file, ext)}.${hash(bytes)}${ext}`;
   fs.mkdirSync(path.join(out, dir), { recursive: true });
@@ -40,7 +50,7 @@ function hashed(file, dir = '') {
 }
 
 const files = { languages: {} };
-files.js = hashed(args.js);
+files.js = hashed(args.js, '', { minify: true });
 files.wasm = hashed(args.wasm);
 
 // The page's modules (platform/web/*.js, beside the platform's C++ half), entered at
@@ -61,7 +71,7 @@ function hashModules(dir, entry, outDir) {
     if (sources[file] === undefined) throw new Error(`${from} imports ./${file}, which ${dir} does not have`);
     if (visiting.has(file)) throw new Error(`the page's modules import each other in a circle through ${file}`);
     visiting.add(file);
-    const text = sources[file].replace(IMPORT, (all, quote, spec) => all.replace(`${quote}${spec}${quote}`, `${quote}./${visit(spec.slice(2), file)}${quote}`));
+    const text = minified(sources[file].replace(IMPORT, (all, quote, spec) => all.replace(`${quote}${spec}${quote}`, `${quote}./${visit(spec.slice(2), file)}${quote}`)), 'module');
     visiting.delete(file);
     const name = `${path.basename(file, '.js')}.${hash(text)}.js`;
     fs.mkdirSync(path.join(out, outDir), { recursive: true });
@@ -126,8 +136,8 @@ if (fs.existsSync(qrEntry)) {
 
 let css = null;
 let look = null;
-if (fs.existsSync(path.join(src, 'web/app.css'))) css = hashed(path.join(src, 'web/app.css'));
-if (fs.existsSync(path.join(src, 'web/look.js'))) look = hashed(path.join(src, 'web/look.js'));
+if (fs.existsSync(path.join(src, 'web/app.css'))) css = hashed(path.join(src, 'web/app.css'), '', { minify: true });
+if (fs.existsSync(path.join(src, 'web/look.js'))) look = hashed(path.join(src, 'web/look.js'), '', { minify: true });
 for (const plain of ['manifest.webmanifest', 'icons', 'favicon.ico']) {
   const from = path.join(src, 'web', plain);
   if (fs.existsSync(from)) fs.cpSync(from, path.join(out, plain), { recursive: true });
@@ -144,16 +154,21 @@ replaceOrDrop(/[ \t]*<script src="look\.js" defer><\/script>\n?/, 'look.js', loo
 replaceOrDrop(/[ \t]*<script type="module" src="main\.js"><\/script>\n?/, 'main.js', modules.entry);
 replaceOrDrop(/[ \t]*<script type="module" async src="first\.js"><\/script>\n?/, 'first.js', modules.at('first.js'));
 if (!fs.existsSync(path.join(out, 'manifest.webmanifest'))) html = html.replace(/[ \t]*<link rel="manifest"[^>]*>\n?/, '');
-// The page asks for these only after its script ran: start them with the page. Over
-// HTTP/1.1 six requests go at a time and each waits a round trip: the game, the largest
-// and the last to arrive, goes in the first six (last, it came a second later on Fast
-// 3G); then the modules, all at once rather than one import after another.
+// The page asks for these only after its script ran: start them with the page's first
+// bytes, before the data in its head (the layouts). Over HTTP/1.1 six requests go at a
+// time and each waits a round trip: the first module, the style sheet and the game,
+// the largest and the last to arrive, go in the first six (last, it came a second later
+// on Fast 3G); then the modules, all at once rather than one import after another. The
+// first module runs from its own tag, after the data it reads.
 const preloads = [
+  `<link rel="modulepreload" href="${modules.at('first.js')}">`,
   `<link rel="preload" href="${files.wasm}" as="fetch" type="application/wasm" crossorigin>`,
   `<link rel="preload" href="${files.js}" as="script">`,
   ...modules.all.filter((m) => m !== modules.at('first.js')).map((m) => `<link rel="modulepreload" href="${m}">`),
 ];
-html = html.replace(/([ \t]*)<script type="module" src="page\//, (m, indent) => `${preloads.map((p) => indent + p).join('\n')}\n${m}`);
+const early = /([ \t]*)<link rel="stylesheet" href="[^"]*">\n/;
+if (early.test(html)) html = html.replace(early, (m, indent) => `${m}${preloads.map((p) => indent + p).join('\n')}\n`);
+else html = html.replace(/([ \t]*)<script type="module" src="page\//, (m, indent) => `${preloads.map((p) => indent + p).join('\n')}\n${m}`);
 // Data, not script: "</" is escaped so no text of it can end its tag.
 const inJson = (value) => JSON.stringify(value).replace(/</g, '\\u003c');
 html = html.replace('<script type="application/json" id="tovalo-files">{}</script>', () => `<script type="application/json" id="tovalo-files">${inJson(files)}</script>`);

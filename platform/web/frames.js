@@ -208,7 +208,10 @@ document.addEventListener('pointerup', (e) => {
 document.addEventListener('touchend', (e) => {
   if (!answeredTouch) return;
   answeredTouch = false;
-  if (e.cancelable) e.preventDefault();
+  if (!e.cancelable) return;
+  e.preventDefault();
+  // No click follows to be dropped.
+  releasedAt = -Infinity;
 }, { passive: false });
 document.addEventListener('click', (e) => {
   if (e.detail !== 0 && e.timeStamp - releasedAt < 1000) {

@@ -83,8 +83,9 @@ export function tick(t) {
   if (!stopped) requestAnimationFrame(tick);
 }
 
-// A key's press or a field's change gets its own frame as soon as its event is over,
-// so what it changes is painted with the next frame rather than the one after.
+// A press by key or by the page (Back), or a field's change, gets its own frame as soon
+// as its event is over, so what it changes is painted with the next frame rather than
+// the one after; a tap's release is answered in its own task (answerNow).
 let soonTimer = 0;
 export function soon() {
   if (soonTimer) return;
